@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
