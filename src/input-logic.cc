@@ -39,6 +39,25 @@ ZoomStep accumulate_wheel_delta(double& accumulator, double delta_y)
         return step;
 }
 
+// As many groups as an X keymap holds.
+static constexpr int keymap_groups = 4;
+
+static bool is_ascii(unsigned keyval)
+{
+        return keyval < 0x80;
+}
+
+unsigned chord_keyval(unsigned keyval,
+                      const std::function<std::optional<unsigned>(int group)>& in_group)
+{
+        if (is_ascii(keyval))
+                return keyval;
+        for (int group = 0; group < keymap_groups; ++group)
+                if (auto latin = in_group(group); latin && is_ascii(*latin))
+                        return *latin;
+        return keyval;
+}
+
 static constexpr std::string_view file_scheme = "file://";
 
 // A file URI's path, unescaped byte for byte and quoted so that a shell

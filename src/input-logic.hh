@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The parts of key, wheel and drop handling that need no widget: the zoom
-// steps and their limits, the wheel's accumulated deltas, and the text a
-// dropped URI list pastes.
+// steps and their limits, the wheel's accumulated deltas, the letter a key
+// chord is looked up by, and the text a dropped URI list pastes.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 // Each zoom step multiplies or divides the font scale by this factor.
@@ -29,6 +31,16 @@ double zoom_scale_step(double scale, ZoomStep step);
 // threshold, empties it and says which way to zoom (wheel up zooms in).
 // One event never makes more than one step.
 ZoomStep accumulate_wheel_delta(double& accumulator, double delta_y);
+
+// The keyval a key chord is looked up by. A layout without Latin letters
+// (Cyrillic, Greek, Hebrew, ...) gives Control+Shift+C another letter, which
+// VTE turns into ^C for the child all the same: it looks the key up in the
+// keymap's groups, first to last, for a character in ASCII. The chords go
+// by that same character, so a key is a chord of ours exactly when it would
+// otherwise reach the child as its Latin control key. `in_group` gives the
+// pressed key's keyval in a group, or nothing where the keymap has none.
+unsigned chord_keyval(unsigned keyval,
+                      const std::function<std::optional<unsigned>(int group)>& in_group);
 
 // What dropping `uris` (a NULL-terminated list, or none) pastes: local
 // paths quoted for the shell, other URIs as they are, one space apart.

@@ -248,17 +248,34 @@ static bool run_zoom_chord(Terminal* self, guint keyval)
         }
 }
 
+// The pressed key's keyval in another group of the keymap, with the
+// press's Shift and Caps Lock.
+static std::optional<unsigned> keyval_in_group(GdkKeymap* keymap, const GdkEventKey& event,
+                                               int group)
+{
+        guint keyval = 0;
+        if (!gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
+                                                 GdkModifierType(event.state), group, &keyval,
+                                                 nullptr, nullptr, nullptr))
+                return std::nullopt;
+        return keyval;
+}
+
 static bool run_key_chord(Terminal* self, const GdkEventKey& event)
 {
-        constexpr auto both = GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK);
-        // With Caps Lock on, Shift gives the lower-case letter: without this
-        // Control+Shift+C would reach the child as ^C.
-        if ((event.state & both) == both &&
-            run_application_chord(self, gdk_keyval_to_upper(event.keyval)))
-                return true;
         if (!(event.state & GDK_CONTROL_MASK))
                 return false;
-        return run_zoom_chord(self, event.keyval);
+        auto keymap = gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(self->vte)));
+        auto keyval = chord_keyval(event.keyval, [&](int group) {
+                return keyval_in_group(keymap, event, group);
+        });
+        // With Caps Lock on, Shift gives the lower-case letter: without this
+        // Control+Shift+C would reach the child as ^C.
+        constexpr auto both = GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK);
+        if ((event.state & both) == both &&
+            run_application_chord(self, gdk_keyval_to_upper(keyval)))
+                return true;
+        return run_zoom_chord(self, keyval);
 }
 
 gboolean vte_key_press(GtkWidget*, GdkEventKey* event, Terminal* self) noexcept

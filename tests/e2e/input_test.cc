@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -114,6 +115,70 @@ TEST(Keys, ApplicationChordsNeverReachTheChild)
         EXPECT_EQ(app.wait_exit(), 0);
         EXPECT_EQ(read_file(new_terminal), terminal_line);
         EXPECT_THAT(read_file(file_manager), directory_line);
+}
+
+// The display's keyboard with other layouts for the length of a test: the
+// layout it had comes back afterwards, for the tests after it.
+class KeyboardLayout {
+public:
+        explicit KeyboardLayout(const std::string& layouts)
+        {
+                auto query = run({"setxkbmap", "-query"});
+                auto at = query.find("layout:");
+                if (at != std::string::npos) {
+                        std::istringstream line{query.substr(at + 7)};
+                        line >> previous;
+                }
+                int status = -1;
+                run({"setxkbmap", "-layout", layouts}, &status);
+                set = status == 0;
+        }
+        ~KeyboardLayout() { run({"setxkbmap", "-layout", previous.empty() ? "us" : previous}); }
+        KeyboardLayout(const KeyboardLayout&) = delete;
+        KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+        bool set = false;
+
+private:
+        std::string previous;
+};
+
+// A Russian keyboard gives the chords' keys Cyrillic letters, and the
+// Latin ones only in its second layout. The chords are the keys, whatever
+// the letters: without that, Control+Shift+C reached the child as ^C.
+TEST(Keys, ChordsWorkOnALayoutWithoutLatinLetters)
+{
+        KeyboardLayout russian{"ru,us"};
+        ASSERT_TRUE(russian.set) << "setxkbmap could not set the layout";
+        TempDir dir;
+        auto record = dir.file("record");
+        auto ready = dir.file("ready");
+        Brackenfold app{{"sh", "-c", "stty raw -echo && : > \"$1\" && exec cat > \"$0\"",
+                         record, ready},
+                        stand_in_environment(dir), dir.path()};
+        auto window = app.wait_for_window();
+        ASSERT_NE(window, 0u) << app.err();
+        ASSERT_TRUE(wait_until([&] { return exists(ready); })) << app.err();
+
+        // The keys of C, V, R and T; then X, no chord of ours, and C with
+        // Control alone, which the child gets as ^X and ^C; then the key of A.
+        send_keys(window, {"ctrl+shift+Cyrillic_es", "ctrl+shift+Cyrillic_em",
+                           "ctrl+shift+Cyrillic_ka", "ctrl+shift+Cyrillic_ie",
+                           "ctrl+shift+Cyrillic_che", "ctrl+Cyrillic_es", "Cyrillic_ef"});
+        EXPECT_TRUE(wait_until([&] { return read_file(record).ends_with("\u0444"); }));
+        EXPECT_EQ(read_file(record), "\x18\x03\u0444");
+        auto new_terminal = dir.file("new-terminal");
+        EXPECT_TRUE(wait_until([&] { return read_file(new_terminal).ends_with("\n"); }));
+        EXPECT_EQ(count(read_file(new_terminal), "\n"), 1u);
+
+        // Control+Shift+F opens the search bar: the next letter goes into
+        // its entry, not to the child.
+        send_keys(window, {"ctrl+shift+Cyrillic_a", "Cyrillic_ef", "Escape", "Cyrillic_ve"});
+        EXPECT_TRUE(wait_until([&] { return read_file(record).ends_with("\u0432"); }));
+        EXPECT_EQ(read_file(record), "\x18\x03\u0444\u0432");
+
+        close_window(window);
+        EXPECT_EQ(app.wait_exit(), 0);
 }
 
 // A warning at start-up shows the notification bar with its close button

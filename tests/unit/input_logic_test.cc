@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,49 @@ INSTANTIATE_TEST_SUITE_P(
         WheelCase{"JustBelowThreshold", {0.999}, {none}, 0.999},
         WheelCase{"NoDelta", {0.0, 0.0}, {none, none}, 0.0},
         WheelCase{"RestartsAfterAStep", {-1.5, -0.5, -0.5}, {in, none, in}, 0.0}),
+    [](auto const& info) { return std::string{info.param.name}; });
+
+// A key chord's letter: the pressed keyval when it is ASCII, else the key's
+// first ASCII keyval in the keymap's groups, else the pressed keyval.
+struct ChordKeyCase {
+        const char* name;
+        unsigned pressed;
+        std::vector<std::optional<unsigned>> groups;  // the key in groups 0, 1, ...
+        unsigned chord;
+        int groups_asked;
+};
+
+class ChordKeyval : public testing::TestWithParam<ChordKeyCase> {};
+
+TEST_P(ChordKeyval, IsTheKeysLatinLetter)
+{
+        auto& c = GetParam();
+        int asked = 0;
+        auto chord = chord_keyval(c.pressed, [&](int group) -> std::optional<unsigned> {
+                EXPECT_EQ(group, asked) << "the groups are asked first to last";
+                ++asked;
+                if (group < int(c.groups.size()))
+                        return c.groups[group];
+                return std::nullopt;
+        });
+        EXPECT_EQ(chord, c.chord);
+        EXPECT_EQ(asked, c.groups_asked);
+}
+
+constexpr unsigned cyrillic_es = 0x6d3, cyrillic_ES = 0x6f3, eacute = 0xe9,
+                   greek_psi = 0x7f8, key_return = 0xff0d;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChordKeyval,
+    testing::Values(
+        ChordKeyCase{"AsciiIsTakenAsPressed", 'C', {'x'}, 'C', 0},
+        ChordKeyCase{"CyrillicFirstLatinSecond", cyrillic_ES, {cyrillic_ES, 'C'}, 'C', 2},
+        ChordKeyCase{"LatinFirstCyrillicSecond", cyrillic_es, {'c', cyrillic_es}, 'c', 1},
+        ChordKeyCase{"FirstAsciiGroupWins", greek_psi, {greek_psi, 'c', 'x'}, 'c', 2},
+        ChordKeyCase{"GroupsWithoutTheKeyAreSkipped", cyrillic_es,
+                     {std::nullopt, cyrillic_es, 'c'}, 'c', 3},
+        ChordKeyCase{"NoAsciiInAnyGroup", eacute, {eacute, eacute}, eacute, 4},
+        ChordKeyCase{"KeysThatAreNoLettersStay", key_return, {key_return}, key_return, 4},
+        ChordKeyCase{"LatinOneIsNotAscii", cyrillic_es, {eacute, 'c'}, 'c', 2}),
     [](auto const& info) { return std::string{info.param.name}; });
 
 struct DropCase {
