@@ -166,6 +166,13 @@ static gboolean window_state_changed(GtkWindow* window, GdkEventWindowState* eve
         return false;
 }
 
+static gboolean lay_out_again(gpointer window) noexcept
+{
+        g_return_val_if_fail(GTK_IS_WINDOW(window), G_SOURCE_REMOVE);
+        gtk_widget_queue_resize_no_redraw(GTK_WIDGET(window));
+        return G_SOURCE_REMOVE;
+}
+
 // Read as the zoom reads it, not off the configure event: with client-side
 // decorations (Wayland) that event counts their shadows in.
 static void window_allocated(GtkWidget* window, GdkRectangle*, Terminal* self) noexcept
@@ -174,7 +181,15 @@ static void window_allocated(GtkWidget* window, GdkRectangle*, Terminal* self) n
         guard_exceptions("window_allocated", [&] {
                 PixelSize size;
                 gtk_window_get_size(GTK_WINDOW(window), &size.width, &size.height);
-                size_hold_ended(self, self->priv->size_hold.resized(size), size);
+                auto end = self->priv->size_hold.resized(size);
+                size_hold_ended(self, end, size);
+                // GTK hands new hints and sizes to the window manager when it
+                // next lays the window out, and forgets a layout asked for
+                // while it allocates the window, as now: the hints of whole
+                // cells stayed unsent until something else changed.
+                if (end != SizeHold::End::none)
+                        g_idle_add_full(G_PRIORITY_HIGH_IDLE, lay_out_again, g_object_ref(window),
+                                        g_object_unref);
         });
 }
 
