@@ -184,9 +184,11 @@ static void window_allocated(GtkWidget* window, GdkRectangle*, Terminal* self) n
                 auto end = self->priv->size_hold.resized(size);
                 size_hold_ended(self, end, size);
                 // GTK hands new hints and sizes to the window manager when it
-                // next lays the window out, and forgets a layout asked for
-                // while it allocates the window, as now: the hints of whole
-                // cells stayed unsent until something else changed.
+                // next lays the window out. Asked for while it allocates the
+                // window, as now, that layout can be lost (its allocation
+                // clears the window's flag for it afterwards): under openbox
+                // the hints of whole cells then stayed unsent until
+                // something else changed. Asked for afterwards, it happens.
                 if (end != SizeHold::End::none)
                         g_idle_add_full(G_PRIORITY_HIGH_IDLE, lay_out_again, g_object_ref(window),
                                         g_object_unref);
