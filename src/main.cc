@@ -4,6 +4,7 @@
 #include "terminal.hh"
 #include "utils.hh"
 #include "window-icon.hh"
+#include "window-visual.hh"
 
 #include <glib-unix.h>
 #include <glib/gi18n-lib.h>
@@ -70,10 +71,6 @@ int main(int argc, char** argv)
         gtk_window_set_title(window.get(), "brackenfold");
 
         auto screen = gtk_window_get_screen(window.get());
-        auto visual = share_ref(gdk_screen_get_rgba_visual(screen));
-        if (visual)
-                gtk_widget_set_visual(GTK_WIDGET(window.get()), visual.get());
-
         auto css = take_ref(gtk_css_provider_new());
         gtk_css_provider_load_from_resource(css.get(), "/brackenfold/css/terminal.css");
         gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css.get()),
@@ -82,6 +79,10 @@ int main(int argc, char** argv)
         auto terminal = terminal_new(argc, argv, GTK_CONTAINER(window.get()),
                                      window.get());
         record->terminal = RefPtr<Terminal>{BRACKENFOLD_TERMINAL(g_object_ref_sink(terminal))};
+        // After the first load of the configuration, whose background may
+        // ask for the RGBA visual, and before the window is realized.
+        auto visual = share_ref(window_choose_visual(
+            window.get(), terminal_background_is_translucent(terminal)));
 
         gtk_widget_show_all(GTK_WIDGET(window.get()));
         gtk_main();

@@ -41,6 +41,13 @@ void terminal_load_config(Terminal* self, bool notify)
         load_config(self, notify);
 }
 
+bool terminal_background_is_translucent(Terminal* self)
+{
+        g_return_val_if_fail(BRACKENFOLD_IS_TERMINAL(self), false);
+        auto const& config = self->priv->config;
+        return config && config->background && config->background->alpha < 1.0;
+}
+
 static void terminal_get_property(GObject* object, guint id, GValue* value,
                                   GParamSpec* pspec)
 {

@@ -24,6 +24,10 @@ void terminal_set_window(Terminal* self, GtkWindow* window);
 // load is reported in the notification bar too.
 void terminal_load_config(Terminal* self, bool notify);
 
+// Whether the configuration in force gives the terminal a background that
+// is not opaque.
+bool terminal_background_is_translucent(Terminal* self);
+
 // The pattern that finds links in the terminal's text, and its compile
 // flags (PCRE2_MULTILINE | PCRE2_CASELESS).
 extern const std::string_view terminal_link_pattern;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -87,7 +89,7 @@ TEST(Startup, WithoutArgumentsRunsTheShellFromShell)
         EXPECT_EQ(read_file(record), "0\n");
 }
 
-TEST(Startup, WindowHasTitleRgbaVisualAndStyledGrid)
+TEST(Startup, WindowHasTitleAndStyledGrid)
 {
         Brackenfold app{{"sleep", "1000"}};
         auto window = app.wait_for_window();
@@ -95,9 +97,7 @@ TEST(Startup, WindowHasTitleRgbaVisualAndStyledGrid)
         auto props = xprop(window, {"WM_NAME"});
         EXPECT_NE(props.find("WM_NAME(STRING) = \"brackenfold\""), std::string::npos) << props;
 
-        // Xvfb offers a 32-bit visual, so the window must use it.
         auto info = run({"xwininfo", "-id", std::to_string(window)});
-        EXPECT_EQ(labelled_number(info, "Depth: "), 32) << info;
 
         // The style sheet's 2px padding around an 80x24 grid: the window is
         // exactly the base size plus whole cells, and may shrink to 28x3.
@@ -113,6 +113,61 @@ TEST(Startup, WindowHasTitleRgbaVisualAndStyledGrid)
         close_window(window);
         EXPECT_EQ(app.wait_exit(), 0) << app.err();
 }
+
+// Xvfb offers a 32-bit visual besides its 24-bit one. The window takes it
+// where it can show a translucent background: with a compositing manager,
+// or with a background that asks for it. Elsewhere it would cost every
+// frame a copy in the X server and show nothing more.
+struct VisualCase {
+        const char* name;
+        bool compositing_manager;
+        const char* background; // the [colours] background, if any
+        int depth;
+};
+
+void PrintTo(const VisualCase& c, std::ostream* os)
+{
+        *os << c.name;
+}
+
+class Visual : public testing::TestWithParam<VisualCase> {};
+
+TEST_P(Visual, IsDeepWhereTranslucencyCanShow)
+{
+        auto const& c = GetParam();
+        TempDir config;
+        g_mkdir_with_parents((config.path() + "/brackenfold").c_str(), 0700);
+        std::string colours = "[colours]\n";
+        if (c.background)
+                colours += std::string("background=") + c.background + "\n";
+        write_file(config.path() + "/brackenfold/config", colours);
+
+        std::optional<Process> manager;
+        if (c.compositing_manager) {
+                auto tool = std::getenv("COMPOSITING_MANAGER");
+                ASSERT_NE(tool, nullptr) << "COMPOSITING_MANAGER names the tests' stand-in";
+                manager.emplace(std::vector<std::string>{tool});
+                ASSERT_TRUE(wait_until([&] { return manager->out() == "ready\n"; }))
+                    << manager->err();
+        }
+        Brackenfold app{{"sleep", "1000"}, {{"XDG_CONFIG_HOME", config.path()}}};
+        auto window = app.wait_for_window();
+        ASSERT_NE(window, 0u) << app.err();
+        auto info = run({"xwininfo", "-id", std::to_string(window)});
+        EXPECT_EQ(labelled_number(info, "Depth: "), c.depth) << info;
+        close_window(window);
+        EXPECT_EQ(app.wait_exit(), 0) << app.err();
+        EXPECT_EQ(app.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, Visual,
+    testing::Values(VisualCase{"NoCompositorOpaqueDefault", false, nullptr, 24},
+                    VisualCase{"NoCompositorOpaqueColour", false, "rgba(0,0,64,1)", 24},
+                    VisualCase{"NoCompositorTranslucent", false, "rgba(0,0,64,0.8)", 32},
+                    VisualCase{"CompositorOpaque", true, nullptr, 32},
+                    VisualCase{"CompositorTranslucent", true, "rgba(0,0,64,0.8)", 32}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 // The window's _NET_WM_ICON as xprop prints it, once it holds an icon
 // (it comes a moment after the first frame); the last reading otherwise.

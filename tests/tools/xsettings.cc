@@ -4,7 +4,7 @@
 // 1024ths of a dot per inch, as a desktop's scaling slider sets it) and
 // serves it until another manager takes the selection over, which is how a
 // test changes the resolution: by starting another one.
-#include <X11/Xlib.h>
+#include "selection.hh"
 
 #include <cstdint>
 #include <cstdio>
@@ -83,12 +83,6 @@ int main(int argc, char** argv)
         XSync(display, False);
 
         // Served until the selection goes to the next manager.
-        for (;;) {
-                XNextEvent(display, &event);
-                if (event.type == SelectionClear && event.xselectionclear.selection == selection)
-                        break;
-        }
-        XDestroyWindow(display, manager);
-        XCloseDisplay(display);
+        hold_until_taken(display, selection, manager);
         return 0;
 }
