@@ -43,6 +43,9 @@ struct TerminalPrivate {
         // The program's own zoom or new font changes the cells, and sizes
         // the window itself.
         bool own_font_change = false;
+        // A drag offered files through GTK's file transfer portal, and GTK
+        // was asked for the portal's targets.
+        bool portal_targets_asked = false;
 };
 
 // Marks the program's own change of the cells for as long as it lives.
@@ -156,3 +159,5 @@ void window_toggle_urgency(VteTerminal* vte, Terminal* self) noexcept;
 void vte_drag_data_received(GtkWidget* widget, GdkDragContext* context,
                             int x, int y, GtkSelectionData* data,
                             guint info, guint time, Terminal* self) noexcept;
+// Makes the terminal take dropped files and text.
+void install_drop_targets(Terminal* self);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "terminal-private.hh"
 
-#include "first-frame.hh"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,7 +11,6 @@ const std::string_view terminal_link_pattern =
     "|\\([^)([:space:]]*\\)|\"[^\"[:space:]]*\"))+";
 
 using RegexPtr = Owned<VteRegex, vte_regex_unref>;
-using TargetListPtr = Owned<GtkTargetList, gtk_target_list_unref>;
 
 enum { PROP_0, PROP_WINDOW, N_PROPS };
 static GParamSpec* properties[N_PROPS];
@@ -274,27 +271,6 @@ static void focus_terminal_when_shown(Terminal* self, GtkWindow* window)
                                         G_CONNECT_AFTER);
 }
 
-static void install_drop_targets(GtkWidget* vte) noexcept
-{
-        // GTK takes the first of these that the source offers. File managers
-        // offer files as text too, unquoted: the URI list must come first,
-        // or a dropped "my file" would reach the shell as two words.
-        auto targets = TargetListPtr{gtk_target_list_new(nullptr, 0)};
-        gtk_target_list_add_uri_targets(targets.get(), 1);
-        gtk_target_list_add_text_targets(targets.get(), 0);
-        gtk_drag_dest_set(vte, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
-        gtk_drag_dest_set_target_list(vte, targets.get());
-}
-
-// GTK's URI targets include those of its file transfer portal, which it
-// asks for on the session bus there and then, synchronously: connecting to
-// the bus and a round trip to it, 1.1-1.4 ms here (0.3-0.5 ms to find no
-// bus). Nothing can be dropped on a window before it is on screen.
-static void install_drop_targets_after_first_frame(Terminal* self)
-{
-        after_first_frame(GTK_WIDGET(self->vte), install_drop_targets);
-}
-
 static void install_link_pattern(Terminal* self)
 {
         Error error;
@@ -392,7 +368,7 @@ Terminal* terminal_new(int argc, char** argv, GtkContainer* parent,
         gtk_menu_attach_to_widget(self->uri_context_menu, GTK_WIDGET(self->vte), nullptr);
         gtk_menu_attach_to_widget(self->standard_context_menu, GTK_WIDGET(self->vte), nullptr);
 
-        install_drop_targets_after_first_frame(self);
+        install_drop_targets(self);
 
         auto display = gtk_widget_get_display(GTK_WIDGET(window));
         priv->clipboard = share_ref(gtk_clipboard_get_default(display));

@@ -2,6 +2,7 @@
 // Key chords, wheel zoom, clipboard, drops, title and bell on the real
 // Terminal, fed synthesized events; the child records every byte the
 // terminal sends it.
+#include "fake_session_bus.hh"
 #include "fixture.hh"
 #include "input-logic.hh"
 
@@ -10,7 +11,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -776,6 +779,17 @@ SelectionPtr dropped(Offer& offer, const char* target)
         return data;
 }
 
+struct Taken {
+        std::string target;
+        guint info;
+        bool operator==(const Taken&) const = default;
+};
+
+void PrintTo(const Taken& taken, std::ostream* out)
+{
+        *out << taken.target << " (info " << taken.info << ")";
+}
+
 void drop(Terminal* terminal, GtkSelectionData* data, guint info)
 {
         g_signal_emit_by_name(terminal->vte, "drag-data-received", nullptr, 1, 1, data,
@@ -830,6 +844,50 @@ TEST_F(InputTest, DropsWithoutUrisOrOfUnknownKindPasteNothing)
         EXPECT_TRUE(received("plain"));
 }
 
+// A drag over the terminal, from a source that offers `offered`.
+class Drag {
+public:
+        Drag(Terminal* terminal, const std::vector<const char*>& offered) : m_terminal(terminal)
+        {
+                GList* targets = nullptr;
+                for (auto target : offered)
+                        targets = g_list_append(targets, gdk_atom_intern(target, false));
+                m_context = RefPtr<GdkDragContext>{
+                    gdk_drag_begin(gtk_widget_get_window(vte()), targets)};
+                g_list_free(targets);
+                if (!m_context)
+                        throw std::runtime_error("no drag");
+        }
+        ~Drag() { gdk_drag_abort(m_context.get(), GDK_CURRENT_TIME); }
+        Drag(const Drag&) = delete;
+        Drag& operator=(const Drag&) = delete;
+
+        // The target the terminal would take the drop by, and its info.
+        std::optional<Taken> target() const
+        {
+                auto chosen = gtk_drag_dest_find_target(vte(), m_context.get(), nullptr);
+                guint info = 99;
+                if (chosen == GDK_NONE ||
+                    !gtk_target_list_find(gtk_drag_dest_get_target_list(vte()), chosen, &info))
+                        return std::nullopt;
+                return Taken{CharPtr{gdk_atom_name(chosen)}.get(), info};
+        }
+
+        // The pointer moves on with the drag, over the terminal.
+        void move()
+        {
+                gboolean handled = false;
+                g_signal_emit_by_name(vte(), "drag-motion", m_context.get(), 10, 10,
+                                      guint(GDK_CURRENT_TIME), &handled);
+        }
+
+private:
+        GtkWidget* vte() const { return GTK_WIDGET(m_terminal->vte); }
+
+        Terminal* m_terminal;
+        RefPtr<GdkDragContext> m_context;
+};
+
 // GTK takes the first of the terminal's targets that the source offers, so a
 // file manager offering the files both as a URI list and as text must have
 // them pasted as quoted paths.
@@ -845,29 +903,9 @@ class DropTargets : public InputTest, public testing::WithParamInterface<Offered
 TEST_P(DropTargets, FilesWinOverTheirTextForm)
 {
         auto const& c = GetParam();
-        // The terminal takes drops from its first frame on.
-        ASSERT_TRUE(iterate_until(
-            [&] { return gtk_drag_dest_get_target_list(GTK_WIDGET(terminal->vte)) != nullptr; }));
-        GList* offered = nullptr;
-        for (auto target : c.offered)
-                offered = g_list_append(offered, gdk_atom_intern(target, false));
-        auto context = RefPtr<GdkDragContext>{
-            gdk_drag_begin(gtk_widget_get_window(GTK_WIDGET(terminal->vte)), offered)};
-        g_list_free(offered);
-        ASSERT_TRUE(context);
-
-        auto chosen = gtk_drag_dest_find_target(GTK_WIDGET(terminal->vte), context.get(), nullptr);
-        gdk_drag_abort(context.get(), GDK_CURRENT_TIME);
-        if (!c.chosen) {
-                EXPECT_EQ(chosen, GDK_NONE);
-                return;
-        }
-        ASSERT_NE(chosen, GDK_NONE);
-        EXPECT_EQ(CharPtr{gdk_atom_name(chosen)}.get(), std::string{c.chosen});
-        guint info = 99;
-        ASSERT_TRUE(gtk_target_list_find(
-            gtk_drag_dest_get_target_list(GTK_WIDGET(terminal->vte)), chosen, &info));
-        EXPECT_EQ(info, c.info);
+        Drag drag{terminal, c.offered};
+        auto expected = c.chosen ? std::optional{Taken{c.chosen, c.info}} : std::nullopt;
+        EXPECT_EQ(drag.target(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -880,8 +918,120 @@ INSTANTIATE_TEST_SUITE_P(
                        {"UTF8_STRING", "text/plain", "text/uri-list"}, "text/uri-list", 1},
         OfferedTargets{"OnlyUris", {"text/uri-list"}, "text/uri-list", 1},
         OfferedTargets{"OnlyText", {"text/plain", "UTF8_STRING"}, "UTF8_STRING", 0},
-        OfferedTargets{"NothingWeTake", {"image/png"}, nullptr, 0}),
+        OfferedTargets{"NothingWeTake", {"image/png"}, nullptr, 0},
+        // Until a drag has made GTK ask for its file transfer portal
+        // (PortalDropTest).
+        OfferedTargets{"FilesOnlyThroughThePortal",
+                       {"application/vnd.portal.filetransfer", "application/vnd.portal.files"},
+                       nullptr, 0}),
     [](auto const& info) { return std::string{info.param.name}; });
+
+// --- Files through GTK's file transfer portal ---------------------------------
+
+constexpr const char* portal_transfer = "application/vnd.portal.filetransfer";
+constexpr const char* portal_files = "application/vnd.portal.files";
+
+// GTK asks the session bus for its file transfer portal once in a process,
+// the first time it is asked for the portal's targets: each of these tests
+// runs in a process of its own (tests/meson.build), with a bus of its own.
+class PortalDropTest : public InputTest {
+protected:
+        void SetUp() override
+        {
+                InputTest::SetUp();
+                static bool asked_before = false;
+                if (std::exchange(asked_before, true))
+                        GTEST_SKIP() << "GTK has asked for its portal in this process already";
+        }
+
+        void TearDown() override
+        {
+                if (bus && bus->connections() > 0) {
+                        // The bus goes with the test; the program need not.
+                        auto connection = RefPtr<GDBusConnection>{
+                            g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
+                        if (connection)
+                                g_dbus_connection_set_exit_on_close(connection.get(), false);
+                }
+                bus.reset();
+                if (saved_address)
+                        g_setenv("DBUS_SESSION_BUS_ADDRESS", saved_address->c_str(), true);
+                InputTest::TearDown();
+        }
+
+        void start_bus(std::optional<FakeSessionBus::Files> files)
+        {
+                bus.emplace(std::move(files));
+                if (auto address = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+                        saved_address = address;
+                g_setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), true);
+        }
+
+        std::optional<FakeSessionBus> bus;
+        std::optional<std::string> saved_address;
+};
+
+SelectionPtr portal_key_dropped(const std::string& key)
+{
+        auto clipboard = gtk_clipboard_get(gdk_atom_intern_static_string("BRACKENFOLD_DROP"));
+        const GtkTargetEntry targets[] = {{const_cast<char*>(portal_transfer), 0, 0}};
+        auto give_key = +[](GtkClipboard*, GtkSelectionData* data, guint, gpointer key) noexcept {
+                auto k = static_cast<const std::string*>(key);
+                gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                       reinterpret_cast<const guchar*>(k->data()), int(k->size()));
+        };
+        gtk_clipboard_set_with_data(clipboard, targets, 1, give_key, nullptr,
+                                    const_cast<std::string*>(&key));
+        auto data = SelectionPtr{gtk_clipboard_wait_for_contents(
+            clipboard, gdk_atom_intern_static_string(portal_transfer))};
+        gtk_clipboard_clear(clipboard);
+        return data;
+}
+
+// A terminal on screen leaves the session bus alone, and so does a drag of
+// files that offers them as a URI list too, as file managers do. A drag
+// that offers files through the portal only makes GTK ask for the portal:
+// the drag is taken from its next move, and the files GTK gets from the
+// portal are pasted as quoted paths.
+TEST_F(PortalDropTest, FilesOfferedOnlyThroughThePortalArePasted)
+{
+        start_bus(FakeSessionBus::Files{{"key-1", {"/tmp/a b", "/tmp/it's"}}});
+        iterate_until([] { return false; }, 0.3);
+        EXPECT_EQ(bus->connections(), 0) << "on screen";
+        {
+                Drag drag{terminal, {"text/uri-list", portal_transfer, "UTF8_STRING"}};
+                drag.move();
+                EXPECT_EQ(drag.target(), (Taken{"text/uri-list", 1}));
+        }
+        EXPECT_EQ(bus->connections(), 0) << "after a drag from a file manager";
+
+        Drag drag{terminal, {portal_transfer, portal_files}};
+        EXPECT_EQ(drag.target(), std::nullopt) << "at first sight";
+        drag.move();
+        EXPECT_EQ(bus->connections(), 1);
+        EXPECT_EQ(drag.target(), (Taken{portal_transfer, 1})) << "from the next move on";
+
+        auto data = portal_key_dropped("key-1");
+        ASSERT_TRUE(data);
+        drop(terminal, data.get(), 1);
+        EXPECT_TRUE(received("'/tmp/a b' '/tmp/it'\\''s'"));
+        EXPECT_EQ(bus->retrieved_keys(), std::vector<std::string>{"key-1"});
+}
+
+// With no portal on the bus, such a drag is refused, and the bus is asked
+// once, not at every move.
+TEST_F(PortalDropTest, WithoutAPortalItsDragsAreRefused)
+{
+        start_bus(std::nullopt);
+        Drag drag{terminal, {portal_transfer, portal_files}};
+        for (int move = 0; move < 3; ++move) {
+                drag.move();
+                EXPECT_EQ(drag.target(), std::nullopt) << "move " << move;
+        }
+        EXPECT_EQ(bus->connections(), 1);
+        Drag files{terminal, {portal_transfer, "text/uri-list"}};
+        EXPECT_EQ(files.target(), (Taken{"text/uri-list", 1}));
+}
 
 // --- Title and bell ----------------------------------------------------------
 
