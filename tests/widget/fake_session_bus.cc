@@ -42,7 +42,13 @@ FakeSessionBus::FakeSessionBus(std::optional<Files> files)
         std::promise<void> ready;
         auto started = ready.get_future();
         m_thread = std::thread([this, &ready] { serve(ready); });
-        started.get();
+        try {
+                started.get();
+        } catch (...) {
+                m_thread.join();
+                g_rmdir(m_dir.get());
+                throw;
+        }
 }
 
 FakeSessionBus::~FakeSessionBus()
