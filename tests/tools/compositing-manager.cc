@@ -10,14 +10,10 @@
 
 int main()
 {
-        auto display = XOpenDisplay(nullptr);
-        if (!display) {
-                std::fprintf(stderr, "compositing-manager: cannot open display\n");
+        ManagerWindow owner;
+        if (!open_manager_window("compositing-manager", "_NET_WM_CM_S0", owner))
                 return 1;
-        }
-        auto root = DefaultRootWindow(display);
-        auto selection = XInternAtom(display, "_NET_WM_CM_S0", False);
-        auto manager = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        auto [display, selection, manager] = owner;
         XSetSelectionOwner(display, selection, manager, CurrentTime);
         if (XGetSelectionOwner(display, selection) != manager) {
                 std::fprintf(stderr, "compositing-manager: could not take the selection\n");

@@ -51,15 +51,12 @@ int main(int argc, char** argv)
                 return 2;
         }
         auto dpi = int32_t(std::strtol(argv[1], nullptr, 10));
-        auto display = XOpenDisplay(nullptr);
-        if (!display) {
-                std::fprintf(stderr, "xsettings: cannot open display\n");
+        ManagerWindow owner;
+        if (!open_manager_window("xsettings", "_XSETTINGS_S0", owner))
                 return 1;
-        }
+        auto [display, selection, manager] = owner;
         auto root = DefaultRootWindow(display);
-        auto selection = XInternAtom(display, "_XSETTINGS_S0", False);
         auto property = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
-        auto manager = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
 
         // The settings are on the window before it owns the selection, so
         // a client never finds the new manager without them.

@@ -3,8 +3,6 @@
 
 #include <glib/gstdio.h>
 
-#include <cstdio>
-
 namespace {
 
 constexpr const char* interfaces = R"(<node>

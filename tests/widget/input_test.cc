@@ -751,12 +751,19 @@ TEST_F(InputTest, PasteChordAndItemPasteTheClipboard)
 struct Offer {
         std::vector<std::string> uris;
         std::string text;
+        // What a source hands over through GTK's file transfer portal: the
+        // key under which the portal keeps its files.
+        std::string portal_key = {};
 };
 
 void offer_data(GtkClipboard*, GtkSelectionData* data, guint info, gpointer offer) noexcept
 {
         auto o = static_cast<Offer*>(offer);
-        if (info == 1) {
+        if (info == 2) {
+                gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                       reinterpret_cast<const guchar*>(o->portal_key.data()),
+                                       int(o->portal_key.size()));
+        } else if (info == 1) {
                 std::vector<char*> uris;
                 for (auto& uri : o->uris)
                         uris.push_back(uri.data());
@@ -770,9 +777,12 @@ void offer_data(GtkClipboard*, GtkSelectionData* data, guint info, gpointer offe
 SelectionPtr dropped(Offer& offer, const char* target)
 {
         auto clipboard = gtk_clipboard_get(gdk_atom_intern_static_string("BRACKENFOLD_DROP"));
-        const GtkTargetEntry targets[] = {{const_cast<char*>("UTF8_STRING"), 0, 0},
-                                          {const_cast<char*>("text/uri-list"), 0, 1}};
-        gtk_clipboard_set_with_data(clipboard, targets, 2, offer_data, nullptr, &offer);
+        const GtkTargetEntry targets[] = {
+            {const_cast<char*>("UTF8_STRING"), 0, 0},
+            {const_cast<char*>("text/uri-list"), 0, 1},
+            {const_cast<char*>("application/vnd.portal.filetransfer"), 0, 2}};
+        gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), offer_data,
+                                    nullptr, &offer);
         auto data = SelectionPtr{
             gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target, false))};
         gtk_clipboard_clear(clipboard);
@@ -971,23 +981,6 @@ protected:
         std::optional<std::string> saved_address;
 };
 
-SelectionPtr portal_key_dropped(const std::string& key)
-{
-        auto clipboard = gtk_clipboard_get(gdk_atom_intern_static_string("BRACKENFOLD_DROP"));
-        const GtkTargetEntry targets[] = {{const_cast<char*>(portal_transfer), 0, 0}};
-        auto give_key = +[](GtkClipboard*, GtkSelectionData* data, guint, gpointer key) noexcept {
-                auto k = static_cast<const std::string*>(key);
-                gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                                       reinterpret_cast<const guchar*>(k->data()), int(k->size()));
-        };
-        gtk_clipboard_set_with_data(clipboard, targets, 1, give_key, nullptr,
-                                    const_cast<std::string*>(&key));
-        auto data = SelectionPtr{gtk_clipboard_wait_for_contents(
-            clipboard, gdk_atom_intern_static_string(portal_transfer))};
-        gtk_clipboard_clear(clipboard);
-        return data;
-}
-
 // A terminal on screen leaves the session bus alone, and so does a drag of
 // files that offers them as a URI list too, as file managers do. A drag
 // that offers files through the portal only makes GTK ask for the portal:
@@ -1011,7 +1004,8 @@ TEST_F(PortalDropTest, FilesOfferedOnlyThroughThePortalArePasted)
         EXPECT_EQ(bus->connections(), 1);
         EXPECT_EQ(drag.target(), (Taken{portal_transfer, 1})) << "from the next move on";
 
-        auto data = portal_key_dropped("key-1");
+        Offer offer{{}, "", "key-1"};
+        auto data = dropped(offer, portal_transfer);
         ASSERT_TRUE(data);
         drop(terminal, data.get(), 1);
         EXPECT_TRUE(received("'/tmp/a b' '/tmp/it'\\''s'"));
