@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Links, the two context menus and the child's working directory.
+#include "child-directory.hh"
 #include "terminal-private.hh"
 #include "vte-compat.hh"
 
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 
 // --- Reporting -------------------------------------------------------------
 
@@ -70,23 +70,14 @@ static std::optional<std::string> reported_directory(Terminal* self)
         return Utils::trusted_directory(uri.get(), hostname.data());
 }
 
-static std::optional<std::string> resolved_cwd(const char* format, GPid pid)
-{
-        auto link = CharPtr{g_strdup_printf(format, pid)};
-        auto path = MallocPtr{realpath(link.get(), nullptr)};
-        return optional_string(path.get());
-}
-
 std::optional<std::string> get_working_directory(Terminal* self)
 {
         g_return_val_if_fail(BRACKENFOLD_IS_TERMINAL(self), std::nullopt);
         auto priv = self->priv;
-        if (priv->config && priv->config->prefer_osc7)
-                if (auto directory = reported_directory(self))
-                        return directory;
-        if (auto directory = resolved_cwd("/proc/%i/cwd", priv->child_pid))
-                return directory;
-        return resolved_cwd("/compat/linux/proc/%i/cwd", priv->child_pid);
+        auto prefer_report = priv->config && priv->config->prefer_osc7;
+        return child_directory(
+            priv->child_pid, prefer_report,
+            system_directory_sources([self] { return reported_directory(self); }));
 }
 
 void open_terminal_here(Terminal* self)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "utils.hh"
 
+#include "child-directory.hh"
+
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,21 +230,6 @@ std::optional<std::string> reported_path(GUri* report, const char* hostname)
         if (host && *host == hostname && path)
                 return path;
         return std::nullopt;
-}
-
-// `path` with every link, ".", ".." and extra slash resolved, if that is an
-// existing directory. "/etc/passwd/" names no directory: stat() fails with
-// ENOTDIR, yet GIO drops the slash and opens the file. Resolving first
-// leaves nothing for a later step to reinterpret.
-std::optional<std::string> existing_directory(const std::string& path)
-{
-        if (!g_path_is_absolute(path.c_str()))
-                return std::nullopt;
-        auto resolved = MallocPtr{realpath(path.c_str(), nullptr)};
-        struct stat status;
-        if (!resolved || stat(resolved.get(), &status) != 0 || !S_ISDIR(status.st_mode))
-                return std::nullopt;
-        return std::string{resolved.get()};
 }
 
 } // namespace
