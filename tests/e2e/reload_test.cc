@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -109,14 +108,16 @@ TEST_F(Reload, BurstOfSignalsLeavesTheProgramAliveAndResponsive)
         EXPECT_EQ(app.wait_exit(), 0);
 }
 
-// Whether `pid` has a handler of its own for `signo`.
+// Whether `pid` has a handler of its own for `signo`. ps shows the caught
+// signals as a mask in hexadecimal, on Linux and on FreeBSD (which has no
+// /proc/PID/status to read it from).
 bool catches(pid_t pid, int signo)
 {
-        std::ifstream status{"/proc/" + std::to_string(pid) + "/status"};
-        for (std::string line; std::getline(status, line);)
-                if (line.starts_with("SigCgt:"))
-                        return (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1)) & 1;
-        return false;
+        int status = -1;
+        auto mask = run({"ps", "-o", "sigcatch=", "-p", std::to_string(pid)}, &status);
+        if (status != 0 || mask.find_first_of("0123456789abcdefABCDEF") == std::string::npos)
+                return false;
+        return (std::stoull(mask, nullptr, 16) >> (signo - 1)) & 1;
 }
 
 // An X display whose server takes connections and never answers them: a
