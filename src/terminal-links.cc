@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Links, the two context menus and the child's working directory.
+#include "launch.hh"
 #include "terminal-private.hh"
 #include "vte-compat.hh"
 
@@ -28,16 +29,9 @@ void spawn_detached(Terminal* self, const char* working_directory,
         g_return_if_fail(BRACKENFOLD_IS_TERMINAL(self));
         g_return_if_fail(!argv.empty());
 
-        auto c_argv = vector_to_argv(argv);
-        GPid pid = 0;
         Error error;
-        if (!g_spawn_async(working_directory, c_argv.data(), nullptr,
-                           G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid,
-                           error.out())) {
+        if (!start_program(working_directory, argv, error.out()))
                 report_failure(self, error.message());
-                return;
-        }
-        g_spawn_close_pid(pid);
 }
 
 void launch_uri(Terminal* self, const char* uri)
@@ -48,8 +42,7 @@ void launch_uri(Terminal* self, const char* uri)
         auto display = gtk_widget_get_display(GTK_WIDGET(self));
         auto context = take_ref(gdk_display_get_app_launch_context(display));
         Error error;
-        if (!g_app_info_launch_default_for_uri(
-                uri, G_APP_LAUNCH_CONTEXT(context.get()), error.out()))
+        if (!launch_default_handler(uri, G_APP_LAUNCH_CONTEXT(context.get()), error.out()))
                 report_failure(self, error.message());
 }
 
