@@ -48,6 +48,15 @@ void launch_uri(Terminal* self, const char* uri)
 
 // --- The child's working directory ----------------------------------------
 
+// This machine's name, as OSC 7 reports and file: links must give it.
+static std::optional<std::string> host_name()
+{
+        std::array<char, 256> hostname{};
+        if (gethostname(hostname.data(), hostname.size() - 1) != 0)
+                return std::nullopt;
+        return std::string{hostname.data()};
+}
+
 // A report is believed only when it names an existing directory of this
 // host: "Open directory" hands the path to its default application, and a
 // report naming a file would have the program in the terminal choose a file
@@ -57,10 +66,10 @@ static std::optional<std::string> reported_directory(Terminal* self)
         auto uri = vte_compat_current_directory_uri(self->vte);
         if (!uri)
                 return std::nullopt;
-        std::array<char, 256> hostname{};
-        if (gethostname(hostname.data(), hostname.size() - 1) != 0)
+        auto hostname = host_name();
+        if (!hostname)
                 return std::nullopt;
-        return Utils::trusted_directory(uri.get(), hostname.data());
+        return Utils::trusted_directory(uri.get(), hostname->c_str());
 }
 
 static std::optional<std::string> resolved_cwd(const char* format, GPid pid)
@@ -173,8 +182,13 @@ static void open_clicked_link(Terminal* self, GdkEventButton* event)
         // A click that ends a selection is about the selection, not the link.
         if (vte_terminal_get_has_selection(self->vte))
                 return;
+        // Any program can write a hyperlink of any kind under any text: a
+        // click hands over only those that its handler shows rather than
+        // runs. The user can still copy the others, or open them with a
+        // program of their choice from the link menu.
         auto const& link = current_link(self);
-        if (link)
+        auto hostname = host_name();
+        if (link && Utils::opens_on_click(link->c_str(), hostname ? hostname->c_str() : nullptr))
                 launch_uri(self, link->c_str());
 }
 
