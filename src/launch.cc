@@ -76,6 +76,8 @@ std::optional<std::string> find_program(const std::string& name)
         auto found = CharPtr{g_find_program_in_path(name.c_str())};
         if (!found)
                 return std::nullopt;
+        // GLib makes its answer absolute already; this lookup must stay the
+        // only one, whatever directory the program starts in.
         return absolute_path(found.get());
 }
 
