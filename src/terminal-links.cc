@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Links, the two context menus and the child's working directory.
 #include "child-directory.hh"
+#include "launch.hh"
 #include "terminal-private.hh"
 #include "vte-compat.hh"
 
@@ -28,16 +29,9 @@ void spawn_detached(Terminal* self, const char* working_directory,
         g_return_if_fail(BRACKENFOLD_IS_TERMINAL(self));
         g_return_if_fail(!argv.empty());
 
-        auto c_argv = vector_to_argv(argv);
-        GPid pid = 0;
         Error error;
-        if (!g_spawn_async(working_directory, c_argv.data(), nullptr,
-                           G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid,
-                           error.out())) {
+        if (!start_program(working_directory, argv, error.out()))
                 report_failure(self, error.message());
-                return;
-        }
-        g_spawn_close_pid(pid);
 }
 
 void launch_uri(Terminal* self, const char* uri)
@@ -48,12 +42,20 @@ void launch_uri(Terminal* self, const char* uri)
         auto display = gtk_widget_get_display(GTK_WIDGET(self));
         auto context = take_ref(gdk_display_get_app_launch_context(display));
         Error error;
-        if (!g_app_info_launch_default_for_uri(
-                uri, G_APP_LAUNCH_CONTEXT(context.get()), error.out()))
+        if (!launch_default_handler(uri, G_APP_LAUNCH_CONTEXT(context.get()), error.out()))
                 report_failure(self, error.message());
 }
 
 // --- The child's working directory ----------------------------------------
+
+// This machine's name, as OSC 7 reports and file: links must give it.
+static std::optional<std::string> host_name()
+{
+        std::array<char, 256> hostname{};
+        if (gethostname(hostname.data(), hostname.size() - 1) != 0)
+                return std::nullopt;
+        return std::string{hostname.data()};
+}
 
 // A report is believed only when it names an existing directory of this
 // host: "Open directory" hands the path to its default application, and a
@@ -64,10 +66,10 @@ static std::optional<std::string> reported_directory(Terminal* self)
         auto uri = vte_compat_current_directory_uri(self->vte);
         if (!uri)
                 return std::nullopt;
-        std::array<char, 256> hostname{};
-        if (gethostname(hostname.data(), hostname.size() - 1) != 0)
+        auto hostname = host_name();
+        if (!hostname)
                 return std::nullopt;
-        return Utils::trusted_directory(uri.get(), hostname.data());
+        return Utils::trusted_directory(uri.get(), hostname->c_str());
 }
 
 std::optional<std::string> get_working_directory(Terminal* self)
@@ -171,8 +173,13 @@ static void open_clicked_link(Terminal* self, GdkEventButton* event)
         // A click that ends a selection is about the selection, not the link.
         if (vte_terminal_get_has_selection(self->vte))
                 return;
+        // Any program can write a hyperlink of any kind under any text: a
+        // click hands over only those that its handler shows rather than
+        // runs. The user can still copy the others, or open them with a
+        // program of their choice from the link menu.
         auto const& link = current_link(self);
-        if (link)
+        auto hostname = host_name();
+        if (link && Utils::opens_on_click(link->c_str(), hostname ? hostname->c_str() : nullptr))
                 launch_uri(self, link->c_str());
 }
 

@@ -4,12 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-const std::string_view terminal_link_pattern =
-    "(?>https?|ftp|gopher|rtmp):\\/\\/"
-    "(?>[^[:punct:][:space:]]|\\[[0-9a-f:]+(%[[:alnum:]_-]+)?\\])"
-    "(?>(?>[.,!?:;]*)(?>[^][)(><\"\u201C\u201D.,!?:;[:space:]]+"
-    "|\\([^)([:space:]]*\\)|\"[^\"[:space:]]*\"))+";
-
 using RegexPtr = Owned<VteRegex, vte_regex_unref>;
 
 enum { PROP_0, PROP_WINDOW, N_PROPS };

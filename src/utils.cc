@@ -170,13 +170,45 @@ std::optional<std::pair<size_t, size_t>> authority_of(std::string_view link)
         return std::pair{start, std::min(link.find_first_of("/?#", start), link.size())};
 }
 
-} // namespace
+// The schemes of the links that the link pattern finds.
+constexpr std::array link_schemes{"ftp", "gopher", "http", "https", "rtmp"};
 
-std::optional<std::string> Utils::display_uri(const char* uri)
+// Characters that the text of a link never shows as they are: controls
+// (C0, DEL and C1) and the line and paragraph separators, which would break
+// the tooltip's one line or hide a part of the link, and the bidirectional
+// formatting characters, which reorder the text around them: decoded,
+// ".../%E2%80%AEfdp.exe" reads ".../exe.pdf".
+bool is_hidden(gunichar c)
 {
-        if (!uri)
-                return std::nullopt;
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e ||
+               c == 0x200f || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+               (c >= 0x2066 && c <= 0x2069);
+}
 
+// `text`, valid UTF-8, with each hidden character written as the escapes of
+// its bytes, as it would stand in a link: "%E2%80%AE".
+std::string with_hidden_escaped(std::string_view text)
+{
+        std::string shown;
+        shown.reserve(text.size());
+        for (auto p = text.data(), end = p + text.size(); p < end;) {
+                auto next = g_utf8_find_next_char(p, end);
+                auto length = size_t((next ? next : end) - p);
+                if (!is_hidden(g_utf8_get_char(p))) {
+                        shown.append(p, length);
+                } else {
+                        for (size_t i = 0; i < length; ++i)
+                                shown += CharPtr{g_strdup_printf(
+                                    "%%%02X", unsigned(static_cast<unsigned char>(p[i])))}.get();
+                }
+                p += length;
+        }
+        return shown;
+}
+
+// The link with its escapes decoded where that shows the same link.
+std::string readable_uri(const char* uri)
+{
         // Escapes may decode to bytes that are not UTF-8: GLib's host
         // conversion would then read past the end of the text, and GTK would
         // refuse the tooltip and keep showing the previous link's. Such a
@@ -201,14 +233,22 @@ std::optional<std::string> Utils::display_uri(const char* uri)
         auto [start, end] = *authority;
         auto written = std::string{
             CharPtr{g_utf8_make_valid(link.data() + start, gssize(end - start))}.get()};
-        constexpr std::array schemes{"ftp://", "gopher://", "http://",
-                                     "https://", "rtmp://"};
         auto has_scheme = false;
-        for (auto scheme : schemes)
-                if (link.starts_with(scheme))
+        for (std::string_view scheme : link_schemes)
+                if (link.starts_with(scheme) && link.substr(scheme.size()).starts_with("://"))
                         has_scheme = true;
         return std::string{link.substr(0, start)} +
                (has_scheme ? readable_host(written) : written) + readable(link.substr(end));
+}
+
+} // namespace
+
+std::optional<std::string> Utils::display_uri(const char* uri)
+{
+        if (!uri)
+                return std::nullopt;
+        // Wherever they are: in the link as written, or decoded from it.
+        return with_hidden_escaped(readable_uri(uri));
 }
 
 namespace {
@@ -242,4 +282,78 @@ std::optional<std::string> Utils::trusted_directory(GUri* report, const char* ho
         if (!path)
                 return std::nullopt;
         return existing_directory(*path);
+}
+
+namespace {
+
+// Kinds of file that their default handler runs rather than shows: programs
+// (and, as kinds of them, scripts and AppImages), libraries, desktop
+// entries, and what Wine or Java run.
+constexpr std::array running_types{
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/vnd.microsoft.portable-executable",
+    "application/x-msi",
+    "application/x-ms-shortcut",
+    "application/x-java-archive",
+};
+
+// Whether the default handler of the file at `path` would run it: by the
+// type GIO gives the file (and chooses the handler by), or by its name.
+bool handler_runs(const std::string& path)
+{
+        if (g_str_has_suffix(CharPtr{g_ascii_strdown(path.c_str(), -1)}.get(), ".desktop"))
+                return true;
+        auto file = take_ref(g_file_new_for_path(path.c_str()));
+        auto info = take_ref(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                               G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+        auto type = info ? g_file_info_get_content_type(info.get()) : nullptr;
+        if (!type)
+                return true;
+        return std::ranges::any_of(running_types, [type](const char* running) {
+                return g_content_type_is_a(type, running);
+        });
+}
+
+// A local file that a click may hand to its default handler: an existing
+// directory, or a regular file that nobody may execute and that its handler
+// would not run either. A link can name a file in one way and resolve to
+// another, so both are asked.
+bool opens_as_document(const std::string& path)
+{
+        auto resolved = MallocPtr{realpath(path.c_str(), nullptr)};
+        struct stat status;
+        if (!resolved || stat(resolved.get(), &status) != 0)
+                return false;
+        auto executable = status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH);
+        if (!S_ISDIR(status.st_mode) && (!S_ISREG(status.st_mode) || executable))
+                return false;
+        return !handler_runs(path) && !handler_runs(resolved.get());
+}
+
+} // namespace
+
+bool Utils::opens_on_click(const char* link, const char* hostname)
+{
+        g_return_val_if_fail(link != NULL, false);
+        auto scheme = CharPtr{g_uri_parse_scheme(link)};
+        if (!scheme)
+                return false;
+        if (std::ranges::any_of(link_schemes, [&](const char* web) {
+                    return g_ascii_strcasecmp(scheme.get(), web) == 0;
+            }))
+                return true;
+        if (!hostname || g_ascii_strcasecmp(scheme.get(), "file") != 0)
+                return false;
+        // Only the plain form: whatever else a link carries is for the
+        // handler to read, and no handler is vouched for.
+        auto uri = UriPtr{g_uri_parse(link, G_URI_FLAGS_ENCODED, nullptr)};
+        if (!uri || g_uri_get_userinfo(uri.get()) || g_uri_get_port(uri.get()) != -1 ||
+            g_uri_get_query(uri.get()) || g_uri_get_fragment(uri.get()))
+                return false;
+        auto path = reported_path(uri.get(), hostname);
+        return path && g_path_is_absolute(path->c_str()) && opens_as_document(*path);
 }

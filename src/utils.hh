@@ -132,7 +132,10 @@ public:
         static std::string get_shell();
 
         // A link in the form a person reads: unescaped, with an
-        // internationalised host name shown in Unicode. Always valid UTF-8.
+        // internationalised host name shown in Unicode, on one line. Controls,
+        // line and paragraph separators and the bidirectional formatting
+        // characters stay, or are put back, in percent escapes ("%E2%80%AE"),
+        // so that the text reads as the link is. Always valid UTF-8.
         static std::optional<std::string> display_uri(const char* uri);
 
         // The directory an OSC 7 report names, resolved (symbolic links,
@@ -140,6 +143,16 @@ public:
         // `hostname` and names a directory that exists; otherwise nothing.
         static std::optional<std::string> trusted_directory(GUri* report,
                                                             const char* hostname);
+
+        // Whether a plain click may hand `link` to the desktop's default
+        // handler: a link of a scheme the link pattern finds (http, https,
+        // ftp, gopher, rtmp), or a file: link of `hostname` (as the OSC 7
+        // rule has it) naming an existing directory, or a regular file that
+        // is neither executable nor of a kind its handler runs (a program,
+        // a script, a desktop entry). Any other link a program in the
+        // terminal wrote could make one click run something. Without a
+        // `hostname` no file: link opens.
+        static bool opens_on_click(const char* link, const char* hostname);
 };
 
 // Runs `body` at a boundary where control returns to C: an exception is

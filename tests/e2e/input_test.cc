@@ -2,22 +2,33 @@
 // Real key presses, titles and bells, seen from outside the program: by the
 // child that receives the keys, and by xprop as a window manager would.
 #include "harness.hh"
+#include "../tools/started-program.hh"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
 
+std::string tests_source_dir()
+{
+        auto dir = g_getenv("TEST_SRCDIR");
+        return dir ? dir : "tests";
+}
+
 // What the program starts on Control+Shift+T and O goes to stand-ins: a
 // `brackenfold` first on PATH and a default directory handler. Each adds a
 // line to its file: the directory it runs in (the new terminal only) and
-// its arguments, each in brackets.
+// its arguments, each in brackets; then, as tests/tools/record-state, a
+// line on its session and signals to the same file's "-state".
 std::map<std::string, std::string> stand_in_environment(const TempDir& dir)
 {
         auto bin = dir.file("bin");
@@ -28,7 +39,9 @@ std::map<std::string, std::string> stand_in_environment(const TempDir& dir)
         auto recorder = [](const std::string& record, const std::string& first) {
                 return "#!/bin/sh\nline=" + first +
                        "\nfor a; do line=\"$line[$a]\"; done\n"
-                       "printf '%s\\n' \"$line\" >> '" + record + "'\n";
+                       "printf '%s\\n' \"$line\" >> '" + record + "'\n"
+                       "exec '" + tests_source_dir() + "/tools/record-state' '" +
+                       record + "-state'\n";
         };
         write_file(bin + "/brackenfold", recorder(dir.file("new-terminal"), "\"$(pwd -P) \""),
                    0755);
@@ -116,6 +129,99 @@ TEST(Keys, ApplicationChordsNeverReachTheChild)
         EXPECT_EQ(read_file(new_terminal), terminal_line);
         EXPECT_THAT(read_file(file_manager), directory_line);
 }
+
+std::string this_host()
+{
+        std::array<char, 256> name{};
+        gethostname(name.data(), name.size() - 1);
+        return name.data();
+}
+
+struct PathCase {
+        const char* name;
+        // PATH for the program, BIN standing for the stand-ins' directory,
+        // in which it runs; nullopt leaves it unset.
+        std::optional<std::string> path;
+};
+
+void PrintTo(PathCase const& c, std::ostream* out)
+{
+        *out << c.name;
+}
+
+class StartedPrograms : public testing::TestWithParam<PathCase> {};
+
+// The program in the terminal works in a directory of its own, which holds
+// a `brackenfold` of its own, and reports it with OSC 7. A new terminal
+// must still be the `brackenfold` that PATH names for the program itself,
+// relative entries taken in its own directory; it starts in the child's
+// directory, as does the directory handler, each in a session of its own
+// and with the signals at their defaults, whatever the program's starter
+// left the program with.
+TEST_P(StartedPrograms, AreFoundHereAndStartOnTheirOwn)
+{
+        TempDir dir;
+        auto env = stand_in_environment(dir);
+        auto bin = dir.file("bin");
+        env["PATH"] = "";
+        if (auto path = GetParam().path) {
+                for (auto at = path->find("BIN"); at != std::string::npos; at = path->find("BIN"))
+                        path->replace(at, 3, bin);
+                env["PATH"] = *path;
+        }
+        auto work = real_path(dir.path()) + "/work";
+        auto planted = dir.file("planted");
+        ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+        write_file(work + "/brackenfold", "#!/bin/sh\necho planted >> '" + planted + "'\n", 0755);
+        auto ready = dir.file("ready");
+        auto report = "\033]7;file://" + this_host() + work + "\033\\";
+        auto app = [&] {
+                InheritedSignals inherited;
+                return std::make_unique<Brackenfold>(
+                    std::vector<std::string>{"/bin/sh", "-c",
+                                             "cd \"$2\" && printf '%s' \"$1\" && : > \"$0\" && read -r x",
+                                             ready, report, work},
+                    env, bin);
+        }();
+        auto window = app->wait_for_window();
+        ASSERT_NE(window, 0u) << app->err();
+        ASSERT_TRUE(wait_until([&] { return exists(ready); })) << app->err();
+
+        send_keys(window, {"ctrl+shift+t", "ctrl+shift+o"});
+        auto new_terminal = dir.file("new-terminal");
+        auto file_manager = dir.file("file-manager");
+        for (auto const& record : {new_terminal, file_manager})
+                EXPECT_TRUE(wait_until([&] { return read_file(record + "-state").ends_with("\n"); }))
+                    << record << "\n" << app->err();
+        EXPECT_FALSE(exists(planted)) << "the planted program ran";
+        EXPECT_EQ(read_file(new_terminal), work + " \n");
+        EXPECT_THAT(read_file(file_manager),
+                    testing::AnyOf("[" + file_uri(work) + "]\n", "[" + work + "]\n"));
+
+        auto own_session = getsid(app->pid());
+        ASSERT_GT(own_session, 0);
+        for (auto const& record : {new_terminal, file_manager}) {
+                SCOPED_TRACE(record);
+                auto state = StartState::parse(read_file(record + "-state"));
+                ASSERT_TRUE(state);
+                EXPECT_EQ(state->session, state->pid);
+                EXPECT_EQ(state->group, state->pid);
+                EXPECT_NE(state->session, own_session);
+                EXPECT_EQ(StartState::changeable(state->ignored), 0u);
+                EXPECT_EQ(state->blocked, 0u);
+                EXPECT_EQ(state->descriptors, "-");
+        }
+        close_window(window);
+        EXPECT_EQ(app->wait_exit(), 0);
+        EXPECT_FALSE(exists(planted)) << "the planted program ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Path, StartedPrograms,
+    testing::Values(PathCase{"Unset", std::nullopt}, PathCase{"DotFirst", ".:/usr/bin:/bin"},
+                    PathCase{"EmptyEntry", "/usr/bin:/bin:"},
+                    PathCase{"StandInsFirst", "BIN:/usr/bin:/bin"}),
+    [](auto const& info) { return std::string{info.param.name}; });
 
 // The display's keyboard with other layouts for the length of a test: the
 // layout it had comes back afterwards, for the tests after it.

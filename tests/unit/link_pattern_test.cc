@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,16 +29,19 @@ std::optional<std::string> first_link(const std::string& text)
         EXPECT_TRUE(regex) << error.message();
         if (!regex)
                 return std::nullopt;
+        // Marks that no text of a case holds, controls included.
+        const std::string open = "\u27E6", close = "\u27E7";
         auto marked = CharPtr{vte_regex_substitute(regex.get(), text.c_str(),
-                                                   "\x01$0\x02", PCRE2_SUBSTITUTE_GLOBAL,
-                                                   error.out())};
+                                                   (open + "$0" + close).c_str(),
+                                                   PCRE2_SUBSTITUTE_GLOBAL, error.out())};
         EXPECT_TRUE(marked) << error.message();
         std::string result = marked ? marked.get() : "";
-        auto start = result.find('\x01');
+        auto start = result.find(open);
         if (start == std::string::npos)
                 return std::nullopt;
-        auto end = result.find('\x02', start);
-        return result.substr(start + 1, end - start - 1);
+        start += open.size();
+        auto end = result.find(close, start);
+        return result.substr(start, end - start);
 }
 
 struct LinkCase {
@@ -84,9 +89,59 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"http://.example.com", std::nullopt},
         LinkCase{"no link here", std::nullopt}));
 
-TEST(LinkPatternText, IsTheFixed180Bytes)
+// Controls, line and paragraph separators and the bidirectional formatting
+// characters: "https://example.com/" U+202E "fdp.exe" reads
+// "https://example.com/exe.pdf", and a click would open the ".exe".
+std::vector<gunichar> hidden_characters()
 {
-        EXPECT_EQ(terminal_link_pattern.size(), 180u);
+        std::vector<gunichar> hidden;
+        for (gunichar c = 1; c < 0x20; ++c)
+                hidden.push_back(c);
+        for (gunichar c = 0x7f; c <= 0x9f; ++c)
+                hidden.push_back(c);
+        for (gunichar c : {0x061cu, 0x200eu, 0x200fu, 0x2028u, 0x2029u})
+                hidden.push_back(c);
+        for (gunichar c = 0x202a; c <= 0x202e; ++c)
+                hidden.push_back(c);
+        for (gunichar c = 0x2066; c <= 0x2069; ++c)
+                hidden.push_back(c);
+        return hidden;
+}
+
+std::string utf8(gunichar c)
+{
+        std::array<char, 8> bytes{};
+        return {bytes.data(), size_t(g_unichar_to_utf8(c, bytes.data()))};
+}
+
+TEST(LinkPatternHidden, ALinkEndsBeforeAHiddenCharacter)
+{
+        for (auto c : hidden_characters()) {
+                auto hidden = utf8(c);
+                SCOPED_TRACE(testing::Message() << "U+" << std::hex << c);
+                EXPECT_EQ(first_link("https://example.com/" + hidden + "fdp.exe"),
+                          "https://example.com/");
+                EXPECT_EQ(first_link("https://example.com/a" + hidden + "b"),
+                          "https://example.com/a");
+                EXPECT_EQ(first_link("https://example.com/a(b" + hidden + "c)"),
+                          "https://example.com/a");
+                EXPECT_EQ(first_link("https://example.com/a\"b" + hidden + "c\""),
+                          "https://example.com/a");
+                EXPECT_EQ(first_link("https://" + hidden + "example.com/"), std::nullopt);
+        }
+        // Their neighbours are text like any other.
+        for (gunichar c : {0xa0u, 0xa1u, 0x061bu, 0x2010u, 0x2030u, 0x2070u}) {
+                SCOPED_TRACE(testing::Message() << "U+" << std::hex << c);
+                EXPECT_EQ(first_link("https://example.com/a" + utf8(c) + "b"),
+                          "https://example.com/a" + utf8(c) + "b");
+        }
+}
+
+TEST(LinkPatternText, IsTheFixedPattern)
+{
+        // The first form of the pattern (180 bytes) and the classes that
+        // leave the hidden characters out, four times.
+        EXPECT_EQ(terminal_link_pattern.size(), 180u + 4 * 95u);
         EXPECT_EQ(terminal_link_pattern_flags, guint32(PCRE2_MULTILINE | PCRE2_CASELESS));
 }
 

@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The pure parts of links: the readable form of a link, which OSC 7 reports
-// are trusted, and the arguments handed to an open-with program.
+// The pure parts of links: the readable form of a link, which links a click
+// opens, which OSC 7 reports are trusted, and the arguments handed to an
+// open-with program.
 #include "terminal-private.hh"
 
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,8 +109,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "ftp://user:pw@www.xn--bch@r-kva.de:21/p"},
         // An empty encoded label decodes to nothing: shown as written.
         DisplayCase{"EmptyEncodedLabel", "https://xn--.xn--bcher-kva.de/",
-                    "https://xn--.bücher.de/"}),
+                    "https://xn--.bücher.de/"},
+        // Hidden characters are shown escaped, decoded or not, wherever they
+        // are: the tooltip reads in the order the link is, on one line.
+        DisplayCase{"EscapedRightToLeftOverride", "https://example.com/%E2%80%AEfdp.exe",
+                    "https://example.com/%E2%80%AEfdp.exe"},
+        DisplayCase{"EscapedLineBreaks",
+                    "file:///etc/passwd#%0A%0A%0A%0Ahttps://docs.example.com/manual",
+                    "file:///etc/passwd#%0A%0A%0A%0Ahttps://docs.example.com/manual"},
+        DisplayCase{"EscapesInCapitals", "https://example.com/%e2%80%aea%0d%c2%85b",
+                    "https://example.com/%E2%80%AEa%0D%C2%85b"},
+        DisplayCase{"RawControls", "https://example.com/a\tb\x7f\r\nc",
+                    "https://example.com/a%09b%7F%0D%0Ac"},
+        DisplayCase{"RawOverrideInHost", "https://ex\u202Eample.com/",
+                    "https://ex%E2%80%AEample.com/"},
+        DisplayCase{"RawIsolateInUserInformation", "https://bank\u2067@example.com/",
+                    "https://bank%E2%81%A7@example.com/"},
+        DisplayCase{"HiddenCharactersOfAnInvalidEscape", "mailto:%zz\u200F%E2%80%8E",
+                    "mailto:%zz%E2%80%8F%E2%80%8E"},
+        DisplayCase{"OtherCharactersDecoded", "https://example.com/%C2%A0%D8%9B%E2%80%90%E2%80%B0",
+                    "https://example.com/\u00A0\u061B\u2010\u2030"}),
     [](auto const& info) { return std::string{info.param.name}; });
+
+// Each hidden character, decoded or raw, in the escapes of its bytes.
+TEST(DisplayUriHidden, EveryHiddenCharacterIsShownEscaped)
+{
+        auto hidden = std::vector<gunichar>{0x061c, 0x200e, 0x200f, 0x2028, 0x2029};
+        for (gunichar c = 1; c < 0x20; ++c)
+                hidden.push_back(c);
+        for (gunichar c = 0x7f; c <= 0x9f; ++c)
+                hidden.push_back(c);
+        for (gunichar c = 0x202a; c <= 0x202e; ++c)
+                hidden.push_back(c);
+        for (gunichar c = 0x2066; c <= 0x2069; ++c)
+                hidden.push_back(c);
+        for (auto c : hidden) {
+                std::array<char, 8> bytes{};
+                auto raw = std::string{bytes.data(), size_t(g_unichar_to_utf8(c, bytes.data()))};
+                std::string escaped;
+                for (unsigned char byte : raw)
+                        escaped += CharPtr{g_strdup_printf("%%%02X", byte)}.get();
+                SCOPED_TRACE(testing::Message() << "U+" << std::hex << c);
+                auto expected = "https://example.com/a" + escaped + "b";
+                EXPECT_EQ(Utils::display_uri(("https://example.com/a" + escaped + "b").c_str()),
+                          expected);
+                EXPECT_EQ(Utils::display_uri(("https://example.com/a" + raw + "b").c_str()),
+                          expected);
+        }
+}
+
+// A new directory of its own, in its resolved form; "" when none is made.
+std::string fresh_directory(const char* pattern)
+{
+        auto made = CharPtr{g_dir_make_tmp(pattern, nullptr)};
+        auto resolved = MallocPtr{made ? realpath(made.get(), nullptr) : nullptr};
+        return resolved ? resolved.get() : "";
+}
 
 struct DirectoryCase {
         const char* name;
@@ -126,9 +186,8 @@ class TrustedDirectoryTest : public testing::TestWithParam<DirectoryCase> {
 protected:
         void SetUp() override
         {
-                auto made = CharPtr{g_dir_make_tmp("osc7-XXXXXX", nullptr)};
-                ASSERT_TRUE(made);
-                m_dir = MallocPtr{realpath(made.get(), nullptr)}.get();
+                m_dir = fresh_directory("osc7-XXXXXX");
+                ASSERT_FALSE(m_dir.empty());
                 ASSERT_EQ(g_mkdir((m_dir + "/a b").c_str(), 0700), 0);
                 ASSERT_TRUE(g_file_set_contents((m_dir + "/file").c_str(), "", 0, nullptr));
                 ASSERT_EQ(symlink("a b", (m_dir + "/link").c_str()), 0);
@@ -194,6 +253,142 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"DoubledSlashFile", "file://here.example//etc//passwd/", encoded,
                       std::nullopt}),
     [](auto const& info) { return std::string{info.param.name}; });
+
+struct ClickCase {
+        const char* name;
+        // DIR stands for a fresh directory that holds the files of
+        // OpensOnClickTest, HOST for this host's name.
+        std::string link;
+        bool opens;
+};
+
+void PrintTo(ClickCase const& c, std::ostream* out)
+{
+        *out << c.name;
+}
+
+class OpensOnClickTest : public testing::TestWithParam<ClickCase> {
+protected:
+        void SetUp() override
+        {
+                m_dir = fresh_directory("click-XXXXXX");
+                ASSERT_FALSE(m_dir.empty());
+                ASSERT_EQ(g_mkdir((m_dir + "/a dir").c_str(), 0700), 0);
+                for (auto [name, text, mode] : files)
+                        ASSERT_TRUE(write(name, text, mode)) << name;
+                ASSERT_EQ(symlink("setup.exe", (m_dir + "/exe-link").c_str()), 0);
+                ASSERT_EQ(symlink("notes.txt", (m_dir + "/notes.desktop").c_str()), 0);
+                ASSERT_EQ(symlink("run.sh", (m_dir + "/run-link.txt").c_str()), 0);
+                ASSERT_EQ(mkfifo((m_dir + "/fifo").c_str(), 0600), 0);
+        }
+        void TearDown() override
+        {
+                for (auto [name, text, mode] : files)
+                        g_unlink((m_dir + "/" + name).c_str());
+                for (auto name : {"/exe-link", "/notes.desktop", "/run-link.txt", "/fifo"})
+                        g_unlink((m_dir + name).c_str());
+                g_rmdir((m_dir + "/a dir").c_str());
+                g_rmdir(m_dir.c_str());
+        }
+
+        bool write(const char* name, const char* text, int mode)
+        {
+                auto path = m_dir + "/" + name;
+                return g_file_set_contents(path.c_str(), text, -1, nullptr) &&
+                       g_chmod(path.c_str(), mode) == 0;
+        }
+
+        struct File {
+                const char* name;
+                const char* text;
+                int mode;
+        };
+        // Documents, and files that a click must not hand to their handler:
+        // one that may be executed, and kinds that handlers run, by their
+        // name or by what they hold.
+        static constexpr std::array files{
+            File{"notes.txt", "notes\n", 0644},
+            File{"page.html", "<html></html>\n", 0644},
+            File{"run.sh", "#!/bin/sh\necho hello\n", 0755},
+            File{"tool", "notes\n", 0744},
+            File{"script", "#!/bin/sh\necho hello\n", 0644},
+            File{"setup.exe", "MZ\x90", 0644},
+            File{"app.desktop", "[Desktop Entry]\nType=Application\nExec=true\n", 0644},
+            File{"APP.DESKTOP", "[Desktop Entry]\nType=Application\nExec=true\n", 0644},
+            File{"tool.jar", "PK\x03\x04", 0644},
+        };
+
+        std::string m_dir;
+};
+
+TEST_P(OpensOnClickTest, OpensOnlyWhatAHandlerShows)
+{
+        auto text = GetParam().link;
+        for (auto [from, to] : {std::pair{"DIR", m_dir}, std::pair{"HOST", std::string{"here.example"}}})
+                if (auto at = text.find(from); at != std::string::npos)
+                        text.replace(at, std::string_view{from}.size(), to);
+        EXPECT_EQ(Utils::opens_on_click(text.c_str(), "here.example"), GetParam().opens) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpensOnClickTest,
+    testing::Values(
+        // The schemes of the link pattern, in any case.
+        ClickCase{"Https", "https://example.com/a?b#c", true},
+        ClickCase{"Http", "http://example.com", true},
+        ClickCase{"CapitalScheme", "HTTPS://EXAMPLE.COM/", true},
+        ClickCase{"Ftp", "ftp://example.com/f", true},
+        ClickCase{"Gopher", "gopher://example.com/1", true},
+        ClickCase{"Rtmp", "rtmp://example.com/live", true},
+        // Any other.
+        ClickCase{"JavaScript", "javascript:alert(1)", false},
+        ClickCase{"Data", "data:text/html,<script>alert(1)</script>", false},
+        ClickCase{"CustomScheme", "x-evil:payload", false},
+        ClickCase{"Mailto", "mailto:someone@example.com", false},
+        ClickCase{"SchemeWithAPrefix", "httpx://example.com/", false},
+        ClickCase{"SchemeInside", "x-evil:https://example.com/", false},
+        ClickCase{"NoScheme", "example.com/a", false},
+        ClickCase{"Empty", "", false},
+        // Documents and directories of this host.
+        ClickCase{"Document", "file://HOSTDIR/notes.txt", true},
+        ClickCase{"Page", "file://HOSTDIR/page.html", true},
+        ClickCase{"CapitalFileScheme", "FILE://HOSTDIR/notes.txt", true},
+        ClickCase{"Directory", "file://HOSTDIR/a%20dir", true},
+        ClickCase{"DirectoryWithATrailingSlash", "file://HOSTDIR/a%20dir/", true},
+        // Another host, or none.
+        ClickCase{"NoHost", "file://DIR/notes.txt", false},
+        ClickCase{"OtherHost", "file://there.exampleDIR/notes.txt", false},
+        ClickCase{"LongerHost", "file://HOST.orgDIR/notes.txt", false},
+        ClickCase{"NoAuthority", "file:DIR/notes.txt", false},
+        // Anything but the plain form.
+        ClickCase{"Fragment", "file://HOSTDIR/notes.txt#x", false},
+        ClickCase{"Query", "file://HOSTDIR/notes.txt?x", false},
+        ClickCase{"UserInformation", "file://me@HOSTDIR/notes.txt", false},
+        ClickCase{"Port", "file://HOST:80DIR/notes.txt", false},
+        ClickCase{"NulInPath", "file://HOSTDIR/notes.txt%00", false},
+        ClickCase{"Missing", "file://HOSTDIR/missing.txt", false},
+        ClickCase{"Fifo", "file://HOSTDIR/fifo", false},
+        // Programs, and what a handler runs.
+        ClickCase{"ExecutableScript", "file://HOSTDIR/run.sh", false},
+        ClickCase{"ExecutableByItsOwnerOnly", "file://HOSTDIR/tool", false},
+        ClickCase{"ScriptByItsText", "file://HOSTDIR/script", false},
+        ClickCase{"WindowsProgram", "file://HOSTDIR/setup.exe", false},
+        ClickCase{"DesktopEntry", "file://HOSTDIR/app.desktop", false},
+        ClickCase{"DesktopEntryInCapitals", "file://HOSTDIR/APP.DESKTOP", false},
+        ClickCase{"JavaArchive", "file://HOSTDIR/tool.jar", false},
+        // A link resolves to what it names; either may be one.
+        ClickCase{"LinkToAProgram", "file://HOSTDIR/exe-link", false},
+        ClickCase{"LinkNamedAsADesktopEntry", "file://HOSTDIR/notes.desktop", false},
+        ClickCase{"LinkNamedAsADocument", "file://HOSTDIR/run-link.txt", false},
+        ClickCase{"DotsToAProgram", "file://HOSTDIR/a%20dir/../run.sh", false}),
+    [](auto const& info) { return std::string{info.param.name}; });
+
+TEST(OpensOnClick, WithoutAHostNameNoFileOpens)
+{
+        EXPECT_TRUE(Utils::opens_on_click("https://example.com/", nullptr));
+        EXPECT_FALSE(Utils::opens_on_click("file:///etc/hostname", nullptr));
+        EXPECT_FALSE(Utils::opens_on_click("file:///", nullptr));
+}
 
 TEST(OpenWithArgv, ReplacesOnlyWholePercentArguments)
 {

@@ -6,6 +6,8 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
+
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -37,7 +39,8 @@ std::string recorder_script(const std::string& record)
 
 // What the terminal started: programs through PATH ("brackenfold" and the
 // open-with program "record-args") and the desktop's default handler for
-// web links and directories.
+// web links, directories, and the links a click must not open: other
+// schemes, programs and desktop entries. Text files are documents.
 class Recorders {
 public:
         static Recorders& get()
@@ -56,6 +59,12 @@ public:
         }
 
 private:
+        static constexpr std::array handled_types{
+            "x-scheme-handler/http", "x-scheme-handler/https", "inode/directory",
+            "x-scheme-handler/javascript", "x-scheme-handler/data", "x-scheme-handler/x-evil",
+            "text/plain", "application/x-desktop", "application/x-shellscript",
+            "application/x-ms-dos-executable", "application/x-msdownload"};
+
         // Written before GIO first looks at the desktop's applications: it
         // caches what it found.
         Recorders()
@@ -67,16 +76,17 @@ private:
                 write_file(bin + "/brackenfold", recorder_script(spawned), 0755);
                 write_file(bin + "/record-args", recorder_script(spawned), 0755);
                 write_file(bin + "/open-uri", recorder_script(launched), 0755);
+                std::string types;
+                std::string defaults = "[Default Applications]\n";
+                for (auto type : handled_types) {
+                        types += std::string{type} + ";";
+                        defaults += std::string{type} + "=links-recorder.desktop\n";
+                }
                 write_file(apps + "/links-recorder.desktop",
                            "[Desktop Entry]\nType=Application\nName=Recorder\n"
-                           "Exec=" + bin + "/open-uri %u\n"
-                           "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n");
+                           "Exec=" + bin + "/open-uri %u\nMimeType=" + types + "\n");
                 auto config = CharPtr{g_build_filename(g_get_user_config_dir(), "mimeapps.list", nullptr)};
-                write_file(config.get(),
-                           "[Default Applications]\n"
-                           "x-scheme-handler/http=links-recorder.desktop\n"
-                           "x-scheme-handler/https=links-recorder.desktop\n"
-                           "inode/directory=links-recorder.desktop\n");
+                write_file(config.get(), defaults);
         }
 };
 
@@ -349,6 +359,78 @@ TEST_F(LinksTest, LeftClickOpensALinkWhateverTheModifiers)
         EXPECT_EQ(records[1].at(1), "https://hyper.example/only");
 }
 
+// Under any text a program can write a hyperlink of any kind. A click
+// hands to the default handler only those that it shows rather than runs,
+// although every one of these has a handler here.
+TEST_F(LinksTest, AClickOpensOnlyHyperlinksThatTheirHandlerShows)
+{
+        vte_terminal_set_allow_hyperlink(terminal->vte, true);
+        auto dir = real_path(CharPtr{g_dir_make_tmp("click-XXXXXX", nullptr)}.get());
+        ASSERT_FALSE(dir.empty());
+        struct File {
+                const char* name;
+                const char* text;
+                int mode;
+        };
+        const std::array files{File{"notes.txt", "notes\n", 0644},
+                               File{"setup.exe", "MZ\x90", 0644},
+                               File{"app.desktop", "[Desktop Entry]\nExec=true\n", 0644},
+                               File{"run.sh", "#!/bin/sh\n", 0755}};
+        for (auto [name, text, mode] : files)
+                write_file(dir + "/" + name, text, mode);
+        auto file_link = [&](const char* name) {
+                return "file://" + this_host() + dir + "/" + name;
+        };
+        auto click = [&](const std::string& link) {
+                show_text("\033]8;;" + link + "\033\\click here\033]8;;\033\\");
+                EXPECT_FALSE(release(1, 2, 0));
+                EXPECT_EQ(terminal->priv->hyperlink_uri, link);
+        };
+
+        for (auto const& link : {std::string{"javascript:alert(1)"},
+                                 std::string{"data:text/html,<script>alert(1)</script>"},
+                                 std::string{"x-evil:payload"}, file_link("app.desktop"),
+                                 file_link("setup.exe"), file_link("run.sh")})
+                click(link);
+        auto records = launches_after_marker();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].at(1), "https://marker.example/");
+
+        // The user can still copy such a link.
+        show_text("\033]8;;x-evil:payload\033\\click here\033]8;;\033\\");
+        press(3, 2, 0);
+        uri_copy(nullptr, terminal);
+        gtk_menu_popdown(terminal->uri_context_menu);
+        auto copied = CharPtr{gtk_clipboard_wait_for_text(terminal->priv->clipboard.get())};
+        ASSERT_TRUE(copied);
+        EXPECT_STREQ(copied.get(), "x-evil:payload");
+
+        click(file_link("notes.txt"));
+        records = wait_for_records(Recorders::get().launched, 2);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_THAT(records[1].at(1),
+                    testing::AnyOf(dir + "/notes.txt", file_link("notes.txt")));
+
+        for (auto const& file : files)
+                g_unlink((dir + "/" + file.name).c_str());
+        g_rmdir(dir.c_str());
+}
+
+// Drawn, "https://example.com/" U+202E "fdp.exe" reads
+// "https://example.com/exe.pdf": the link ends before the override.
+TEST_F(LinksTest, APatternLinkEndsBeforeADirectionOverride)
+{
+        show_text("https://example.com/\u202Efdp.exe");
+        EXPECT_TRUE(press(3, 5, 0));
+        EXPECT_EQ(terminal->priv->match_uri, "https://example.com/");
+        gtk_menu_popdown(terminal->uri_context_menu);
+
+        release(1, 5, 0);
+        auto records = wait_for_records(Recorders::get().launched, 1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].at(1), "https://example.com/");
+}
+
 TEST_F(LinksTest, LeftClickWithASelectionOpensNothing)
 {
         vte_terminal_set_allow_hyperlink(terminal->vte, true);
@@ -376,6 +458,20 @@ TEST_F(LinksTest, HoveringAHyperlinkShowsItReadably)
 
         g_signal_emit_by_name(terminal->vte, "hyperlink-hover-uri-changed", nullptr, nullptr);
         EXPECT_FALSE(CharPtr{gtk_widget_get_tooltip_text(GTK_WIDGET(terminal->vte))});
+}
+
+// The tooltip reads in the order the link is, on one line: controls, line
+// breaks and direction overrides stay escaped.
+TEST_F(LinksTest, ATooltipShowsHiddenCharactersEscapedOnOneLine)
+{
+        for (auto uri : {"https://example.com/%E2%80%AEfdp.exe",
+                         "file:///etc/passwd#%0A%0A%0A%0Ahttps://docs.example.com/manual"}) {
+                g_signal_emit_by_name(terminal->vte, "hyperlink-hover-uri-changed", uri,
+                                      nullptr);
+                auto tooltip = CharPtr{gtk_widget_get_tooltip_text(GTK_WIDGET(terminal->vte))};
+                ASSERT_TRUE(tooltip) << uri;
+                EXPECT_STREQ(tooltip.get(), uri);
+        }
 }
 
 // A link whose host cannot be shown in Unicode must still replace the
