@@ -4,6 +4,7 @@
 #include "child-directory.hh"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
