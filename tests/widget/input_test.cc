@@ -6,6 +6,8 @@
 #include "fixture.hh"
 #include "input-logic.hh"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
 
@@ -1048,18 +1050,64 @@ TEST_F(InputTest, WindowTitleFollowsTheTerminalTitle)
         }
 }
 
-TEST_F(InputTest, EveryBellRaisesTheUrgencyHint)
+// What a window manager sees of a window's hints: the changes of its
+// WM_HINTS, read over a connection of its own.
+class WindowManagerView {
+public:
+        explicit WindowManagerView(GtkWindow* window)
+            : m_display{XOpenDisplay(DisplayString(
+                  gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window)))))},
+              m_window{GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))}
+        {
+                if (!m_display)
+                        throw std::runtime_error("no connection for the window manager");
+                m_hints = XInternAtom(m_display.get(), "WM_HINTS", False);
+                XSelectInput(m_display.get(), m_window, PropertyChangeMask);
+                XSync(m_display.get(), False);
+        }
+
+        // How often WM_HINTS changed since the last call.
+        int hint_changes()
+        {
+                XSync(m_display.get(), False);
+                int changes = 0;
+                while (XPending(m_display.get())) {
+                        XEvent event;
+                        XNextEvent(m_display.get(), &event);
+                        if (event.type == PropertyNotify && event.xproperty.atom == m_hints)
+                                ++changes;
+                }
+                return changes;
+        }
+
+        bool urgent()
+        {
+                auto hints = Owned<XWMHints, XFree>{XGetWMHints(m_display.get(), m_window)};
+                return hints && (hints->flags & XUrgencyHint);
+        }
+
+private:
+        Owned<Display, XCloseDisplay> m_display;
+        Window m_window;
+        Atom m_hints = None;
+};
+
+// A window manager learns of the urgency hint from a change of WM_HINTS,
+// and setting a hint that is still set changes nothing: the second bell
+// must reach it as a change too, with the hint set.
+TEST_F(InputTest, EveryBellReachesTheWindowManager)
 {
-        EXPECT_FALSE(gtk_window_get_urgency_hint(window));
+        WindowManagerView manager{window};
+        EXPECT_FALSE(manager.urgent());
         // The terminal drops bells that follow each other too closely, so
-        // the second one rings until it gets through.
+        // each one rings until it gets through.
         for (int bell = 0; bell < 2; ++bell) {
                 EXPECT_TRUE(iterate_until([&] {
                         feed("\007");
                         iterate_pending();
-                        return gtk_window_get_urgency_hint(window);
-                }));
-                gtk_window_set_urgency_hint(window, false);
+                        return manager.hint_changes() > 0;
+                })) << "bell " << bell << " did not change the window's hints";
+                EXPECT_TRUE(manager.urgent()) << "bell " << bell;
         }
 }
 
