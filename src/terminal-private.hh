@@ -43,9 +43,6 @@ struct TerminalPrivate {
         // The program's own zoom or new font changes the cells, and sizes
         // the window itself.
         bool own_font_change = false;
-        // A drag offered files through GTK's file transfer portal, and GTK
-        // was asked for the portal's targets.
-        bool portal_targets_asked = false;
 };
 
 // Marks the program's own change of the cells for as long as it lives.
