@@ -951,9 +951,10 @@ class PortalDropTest : public InputTest {
 protected:
         void SetUp() override
         {
-                static bool asked_before = false;
-                if (std::exchange(asked_before, true))
-                        GTEST_SKIP() << "GTK has asked for its portal in this process already";
+                // The class exists from the first terminal on.
+                if (g_type_class_peek(terminal_get_type()))
+                        GTEST_SKIP() << "a terminal was built in this process before: "
+                                        "GTK has asked for its portal already";
                 bus.emplace(FakeSessionBus::Files{{"key-1", {"/tmp/a b", "/tmp/it's"}}});
                 if (auto address = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
                         saved_address = address;
