@@ -10,12 +10,22 @@
 #include "zoom-geometry.hh"
 
 #include <vte/vte.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+using RegexPtr = Owned<VteRegex, vte_regex_unref>;
+
+// The pattern that finds links in the terminal's text, and its compile
+// flags.
+extern const std::string_view terminal_link_pattern;
+inline constexpr guint32 terminal_link_pattern_flags = PCRE2_MULTILINE | PCRE2_CASELESS;
 
 struct TerminalPrivate {
         RefPtr<GtkWindow> window;

@@ -10,8 +10,6 @@ const std::string_view terminal_link_pattern =
     "(?>(?>[.,!?:;]*)(?>[^][)(><\"\u201C\u201D.,!?:;[:space:]]+"
     "|\\([^)([:space:]]*\\)|\"[^\"[:space:]]*\"))+";
 
-using RegexPtr = Owned<VteRegex, vte_regex_unref>;
-
 enum { PROP_0, PROP_WINDOW, N_PROPS };
 static GParamSpec* properties[N_PROPS];
 

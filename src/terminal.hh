@@ -5,8 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
-
 G_BEGIN_DECLS
 G_DECLARE_FINAL_TYPE(Terminal, terminal, BRACKENFOLD, TERMINAL, GtkOverlay)
 G_END_DECLS
@@ -27,8 +25,3 @@ void terminal_load_config(Terminal* self, bool notify);
 // Whether the configuration in force gives the terminal a background that
 // is not opaque.
 bool terminal_background_is_translucent(Terminal* self);
-
-// The pattern that finds links in the terminal's text, and its compile
-// flags (PCRE2_MULTILINE | PCRE2_CASELESS).
-extern const std::string_view terminal_link_pattern;
-inline constexpr guint32 terminal_link_pattern_flags = 0x00000400u | 0x00000008u;
