@@ -94,9 +94,3 @@ std::string dropped_uris_text(const char* const* uris)
         auto trimmed = CharPtr{g_strdup(text.c_str())};
         return g_strchomp(g_strchug(trimmed.get()));
 }
-
-bool is_file_transfer_portal_target(std::string_view target)
-{
-        return target == "application/vnd.portal.filetransfer" ||
-               target == "application/vnd.portal.files";
-}

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The parts of key, wheel and drop handling that need no widget: the zoom
 // steps and their limits, the wheel's accumulated deltas, the letter a key
-// chord is looked up by, the text a dropped URI list pastes and the drop
-// targets of the file transfer portal.
+// chord is looked up by, and the text a dropped URI list pastes.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 // Each zoom step multiplies or divides the font scale by this factor.
 inline constexpr double zoom_factor = 1.2;
@@ -47,7 +45,3 @@ unsigned chord_keyval(unsigned keyval,
 // What dropping `uris` (a NULL-terminated list, or none) pastes: local
 // paths quoted for the shell, other URIs as they are, one space apart.
 std::string dropped_uris_text(const char* const* uris);
-
-// Whether `target` is one of the targets through which GTK's file transfer
-// portal hands over files.
-bool is_file_transfer_portal_target(std::string_view target);

@@ -4,6 +4,11 @@
 
 #include <glib.h>
 
+#ifndef PCRE2_CODE_UNIT_WIDTH
+#define PCRE2_CODE_UNIT_WIDTH 8
+#endif
+#include <pcre2.h>
+
 #include <string_view>
 
 // What a link never holds, besides what the pattern's classes leave out:
@@ -29,5 +34,4 @@ inline constexpr std::string_view terminal_link_pattern =
 
 #undef BRACKENFOLD_LINK_HIDDEN
 
-// PCRE2_MULTILINE | PCRE2_CASELESS.
-inline constexpr guint32 terminal_link_pattern_flags = 0x00000400u | 0x00000008u;
+inline constexpr guint32 terminal_link_pattern_flags = PCRE2_MULTILINE | PCRE2_CASELESS;

@@ -359,65 +359,17 @@ using TargetListPtr = Owned<GtkTargetList, gtk_target_list_unref>;
 
 // GTK takes the first of these that the source offers. File managers offer
 // files as text too, unquoted: the URI list must come first, or a dropped
-// "my file" would reach the shell as two words.
-//
-// GTK's own URI targets (`with_portal`) add those of its file transfer
-// portal, through which a sandboxed program can hand over its files. To
-// know whether it may add them, GTK asks the session bus there and then,
-// synchronously, and the connection stays open for the rest of the
-// program's life. Every source we know of offers its files as a URI list
-// as well, and that comes first: so the portal is asked for only by a drag
-// that offers files through it and nothing else the terminal takes.
-static void set_drop_targets(GtkWidget* vte, bool with_portal)
-{
-        auto targets = TargetListPtr{gtk_target_list_new(nullptr, 0)};
-        if (with_portal)
-                gtk_target_list_add_uri_targets(targets.get(), drop_uri_list);
-        else
-                gtk_target_list_add(targets.get(), gdk_atom_intern_static_string("text/uri-list"),
-                                    0, drop_uri_list);
-        gtk_target_list_add_text_targets(targets.get(), drop_text);
-        gtk_drag_dest_set_target_list(vte, targets.get());
-}
-
-static bool offers_files_through_portal(GdkDragContext* context)
-{
-        for (auto l = gdk_drag_context_list_targets(context); l; l = l->next) {
-                auto name = CharPtr{gdk_atom_name(GDK_POINTER_TO_ATOM(l->data))};
-                if (is_file_transfer_portal_target(name.get()))
-                        return true;
-        }
-        return false;
-}
-
-// GTK tells a source "not here" before it lets the terminal see a drag it
-// has no target for, so the portal's targets count from the drag's next
-// move on.
-static gboolean vte_drag_motion(GtkWidget* vte, GdkDragContext* context, int, int, guint,
-                                Terminal* self) noexcept
-{
-        g_return_val_if_fail(context != NULL, false);
-        g_return_val_if_fail(self != NULL, false);
-        guard_exceptions("vte_drag_motion", [&] {
-                auto& asked = self->priv->portal_targets_asked;
-                if (!asked && gtk_drag_dest_find_target(vte, context, nullptr) == GDK_NONE &&
-                    offers_files_through_portal(context)) {
-                        asked = true;
-                        set_drop_targets(vte, true);
-                }
-        });
-        return false;
-}
-
+// "my file" would reach the shell as two words. GTK's URI targets include
+// those of its file transfer portal, through which a sandboxed program
+// hands over its files.
 void install_drop_targets(Terminal* self)
 {
+        auto targets = TargetListPtr{gtk_target_list_new(nullptr, 0)};
+        gtk_target_list_add_uri_targets(targets.get(), drop_uri_list);
+        gtk_target_list_add_text_targets(targets.get(), drop_text);
         auto vte = GTK_WIDGET(self->vte);
         gtk_drag_dest_set(vte, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
-        set_drop_targets(vte, false);
-        // Drags the terminal takes nothing from must reach vte_drag_motion
-        // as well.
-        gtk_drag_dest_set_track_motion(vte, true);
-        g_signal_connect(vte, "drag-motion", G_CALLBACK(vte_drag_motion), self);
+        gtk_drag_dest_set_target_list(vte, targets.get());
 }
 
 static void paste_dropped_uris(Terminal* self, GtkSelectionData* data)

@@ -6,16 +6,21 @@
 #include "config.hh"
 #include "terminal.hh"
 #include "utils.hh"
+#include "vte-compat.hh"
 #include "size-hold.hh"
 #include "zoom-geometry.hh"
 
 #include <vte/vte.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
 
 struct TerminalPrivate {
         RefPtr<GtkWindow> window;
@@ -43,9 +48,6 @@ struct TerminalPrivate {
         // The program's own zoom or new font changes the cells, and sizes
         // the window itself.
         bool own_font_change = false;
-        // A drag offered files through GTK's file transfer portal, and GTK
-        // was asked for the portal's targets.
-        bool portal_targets_asked = false;
 };
 
 // Marks the program's own change of the cells for as long as it lives.

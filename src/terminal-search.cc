@@ -2,12 +2,7 @@
 // Searching the screen and scrollback for a regular expression.
 #include "terminal-private.hh"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <cstring>
-
-using RegexPtr = Owned<VteRegex, vte_regex_unref>;
 
 // Case-sensitive, and "^"/"$" work per line.
 constexpr guint32 search_compile_flags = PCRE2_UTF | PCRE2_NO_UTF_CHECK | PCRE2_MULTILINE;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-using RegexPtr = Owned<VteRegex, vte_regex_unref>;
 
 enum { PROP_0, PROP_WINDOW, N_PROPS };
 static GParamSpec* properties[N_PROPS];

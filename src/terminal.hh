@@ -7,8 +7,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
-
 G_BEGIN_DECLS
 G_DECLARE_FINAL_TYPE(Terminal, terminal, BRACKENFOLD, TERMINAL, GtkOverlay)
 G_END_DECLS

@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+// Owns a compiled pattern of the terminal's (the link pattern, a search).
+using RegexPtr = Owned<VteRegex, vte_regex_unref>;
+
 // The directory the shell reported with OSC 7, as a parsed file: URI, or
 // nothing when none was reported.
 UriPtr vte_compat_current_directory_uri(VteTerminal* vte);

@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                     VisualCase{"CompositorTranslucent", true, "rgba(0,0,64,0.8)", 32}),
     [](auto const& info) { return std::string(info.param.name); });
 
-// The window's _NET_WM_ICON as xprop prints it, once it holds an icon
-// (it comes a moment after the first frame); the last reading otherwise.
+// The window's _NET_WM_ICON as xprop prints it, once it holds an icon; the
+// last reading otherwise.
 std::string wait_for_icon(unsigned long window)
 {
         std::string props;
@@ -181,8 +181,7 @@ std::string wait_for_icon(unsigned long window)
         return props;
 }
 
-// The icon comes a moment after the window's first frame: a window manager
-// that watches the property sees it arrive.
+// A window manager that reads the property finds the icon.
 TEST(Startup, WindowGetsTheTerminalIcon)
 {
         Brackenfold app{{"sleep", "1000"}};

@@ -9,6 +9,7 @@
 #include "input-logic.hh"
 #include "link-pattern.hh"
 #include "utils.hh"
+#include "vte-compat.hh"
 
 #ifndef PCRE2_CODE_UNIT_WIDTH
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -191,7 +192,6 @@ inline std::optional<std::string> drop_fault(const std::vector<std::string>& nam
 // of the text first.
 inline std::optional<std::string> pattern_fault(std::string_view text)
 {
-        using RegexPtr = Owned<VteRegex, vte_regex_unref>;
         static const auto regex = RegexPtr{vte_regex_new_for_match(
             terminal_link_pattern.data(), terminal_link_pattern.size(),
             terminal_link_pattern_flags, nullptr)};

@@ -31,7 +31,7 @@ using NodeInfoPtr = Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 } // namespace
 
-FakeSessionBus::FakeSessionBus(std::optional<Files> files)
+FakeSessionBus::FakeSessionBus(Files files)
     : m_files(std::move(files)), m_dir(g_dir_make_tmp("bus-XXXXXX", nullptr)),
       m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context.get(), false))
 {
@@ -109,7 +109,6 @@ gboolean FakeSessionBus::accept(GDBusServer*, GDBusConnection* connection,
                     connection, path, g_dbus_node_info_lookup_interface(info.get(), interface),
                     &vtable, self, nullptr, nullptr);
         self->m_clients.push_back(share_ref(connection));
-        ++self->m_connections;
         return true;
 }
 
@@ -130,13 +129,13 @@ void FakeSessionBus::answer(const char* method, GVariant* parameters,
         } else if (method_is("GetNameOwner")) {
                 const char* name = nullptr;
                 g_variant_get(parameters, "(&s)", &name);
-                if (m_files && g_strcmp0(name, portal_name) == 0)
+                if (g_strcmp0(name, portal_name) == 0)
                         g_dbus_method_invocation_return_value(
                             invocation, g_variant_new("(s)", portal_owner));
                 else
                         g_dbus_method_invocation_return_dbus_error(
                             invocation, "org.freedesktop.DBus.Error.NameHasNoOwner", name);
-        } else if (method_is("RetrieveFiles") && m_files) {
+        } else if (method_is("RetrieveFiles")) {
                 const char* key = nullptr;
                 g_variant_get(parameters, "(&s@a{sv})", &key, nullptr);
                 {
@@ -145,7 +144,7 @@ void FakeSessionBus::answer(const char* method, GVariant* parameters,
                 }
                 GVariantBuilder files;
                 g_variant_builder_init(&files, G_VARIANT_TYPE("as"));
-                if (auto found = m_files->find(key); found != m_files->end())
+                if (auto found = m_files.find(key); found != m_files.end())
                         for (auto& file : found->second)
                                 g_variant_builder_add(&files, "s", file.c_str());
                 g_dbus_method_invocation_return_value(invocation,

@@ -7,32 +7,27 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Enough of a message bus for GDBus to connect and look a name up (Hello,
-// GetNameOwner, AddMatch, RemoveMatch). With `files` given, it is also
-// GTK's file transfer portal: RetrieveFiles hands out the files of a key,
-// and the portal's name has an owner; without, the name has none.
+// GetNameOwner, AddMatch, RemoveMatch), and GTK's file transfer portal:
+// RetrieveFiles hands out the files of a key.
 class FakeSessionBus {
 public:
         using Files = std::map<std::string, std::vector<std::string>>;
 
-        explicit FakeSessionBus(std::optional<Files> files);
+        explicit FakeSessionBus(Files files);
         ~FakeSessionBus();
         FakeSessionBus(const FakeSessionBus&) = delete;
         FakeSessionBus& operator=(const FakeSessionBus&) = delete;
 
         // The address for DBUS_SESSION_BUS_ADDRESS.
         const std::string& address() const { return m_address; }
-        // How many clients have connected so far.
-        int connections() const { return m_connections; }
         // The keys RetrieveFiles was asked for, in order.
         std::vector<std::string> retrieved_keys() const;
 
@@ -46,10 +41,9 @@ private:
         void answer(const char* method, GVariant* parameters,
                     GDBusMethodInvocation* invocation);
 
-        std::optional<Files> m_files;
+        Files m_files;
         CharPtr m_dir;
         std::string m_address;
-        std::atomic<int> m_connections = 0;
         mutable std::mutex m_mutex;
         std::vector<std::string> m_retrieved;
         Owned<GMainContext, g_main_context_unref> m_context;

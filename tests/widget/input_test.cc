@@ -6,6 +6,8 @@
 #include "fixture.hh"
 #include "input-logic.hh"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
 
@@ -929,8 +931,8 @@ INSTANTIATE_TEST_SUITE_P(
         OfferedTargets{"OnlyUris", {"text/uri-list"}, "text/uri-list", 1},
         OfferedTargets{"OnlyText", {"text/plain", "UTF8_STRING"}, "UTF8_STRING", 0},
         OfferedTargets{"NothingWeTake", {"image/png"}, nullptr, 0},
-        // Until a drag has made GTK ask for its file transfer portal
-        // (PortalDropTest).
+        // Without a file transfer portal on the session bus (these tests
+        // have no bus; PortalDropTest has one).
         OfferedTargets{"FilesOnlyThroughThePortal",
                        {"application/vnd.portal.filetransfer", "application/vnd.portal.files"},
                        nullptr, 0}),
@@ -942,67 +944,54 @@ constexpr const char* portal_transfer = "application/vnd.portal.filetransfer";
 constexpr const char* portal_files = "application/vnd.portal.files";
 
 // GTK asks the session bus for its file transfer portal once in a process,
-// the first time it is asked for the portal's targets: each of these tests
-// runs in a process of its own (tests/meson.build), with a bus of its own.
+// when the first terminal's drop targets are made: this test runs in a
+// process of its own (tests/meson.build), with a bus of its own that is
+// there before its terminal.
 class PortalDropTest : public InputTest {
 protected:
         void SetUp() override
         {
+                // The class exists from the first terminal on.
+                if (g_type_class_peek(terminal_get_type()))
+                        GTEST_SKIP() << "a terminal was built in this process before: "
+                                        "GTK has asked for its portal already";
+                bus.emplace(FakeSessionBus::Files{{"key-1", {"/tmp/a b", "/tmp/it's"}}});
+                if (auto address = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+                        saved_address = address;
+                g_setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), true);
                 InputTest::SetUp();
-                static bool asked_before = false;
-                if (std::exchange(asked_before, true))
-                        GTEST_SKIP() << "GTK has asked for its portal in this process already";
         }
 
         void TearDown() override
         {
-                if (bus && bus->connections() > 0) {
+                if (bus) {
                         // The bus goes with the test; the program need not.
                         auto connection = RefPtr<GDBusConnection>{
                             g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
                         if (connection)
                                 g_dbus_connection_set_exit_on_close(connection.get(), false);
                 }
+                InputTest::TearDown();
                 bus.reset();
                 if (saved_address)
                         g_setenv("DBUS_SESSION_BUS_ADDRESS", saved_address->c_str(), true);
-                InputTest::TearDown();
-        }
-
-        void start_bus(std::optional<FakeSessionBus::Files> files)
-        {
-                bus.emplace(std::move(files));
-                if (auto address = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
-                        saved_address = address;
-                g_setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), true);
         }
 
         std::optional<FakeSessionBus> bus;
         std::optional<std::string> saved_address;
 };
 
-// A terminal on screen leaves the session bus alone, and so does a drag of
-// files that offers them as a URI list too, as file managers do. A drag
-// that offers files through the portal only makes GTK ask for the portal:
-// the drag is taken from its next move, and the files GTK gets from the
-// portal are pasted as quoted paths.
+// A drag that offers files through the portal only is taken, and the files
+// GTK gets from the portal are pasted as quoted paths; a file manager's
+// drag still gives its URI list.
 TEST_F(PortalDropTest, FilesOfferedOnlyThroughThePortalArePasted)
 {
-        start_bus(FakeSessionBus::Files{{"key-1", {"/tmp/a b", "/tmp/it's"}}});
-        iterate_until([] { return false; }, 0.3);
-        EXPECT_EQ(bus->connections(), 0) << "on screen";
         {
-                Drag drag{terminal, {"text/uri-list", portal_transfer, "UTF8_STRING"}};
-                drag.move();
+                Drag drag{terminal, {"UTF8_STRING", portal_transfer, "text/uri-list"}};
                 EXPECT_EQ(drag.target(), (Taken{"text/uri-list", 1}));
         }
-        EXPECT_EQ(bus->connections(), 0) << "after a drag from a file manager";
-
         Drag drag{terminal, {portal_transfer, portal_files}};
-        EXPECT_EQ(drag.target(), std::nullopt) << "at first sight";
-        drag.move();
-        EXPECT_EQ(bus->connections(), 1);
-        EXPECT_EQ(drag.target(), (Taken{portal_transfer, 1})) << "from the next move on";
+        EXPECT_EQ(drag.target(), (Taken{portal_transfer, 1}));
 
         Offer offer{{}, "", "key-1"};
         auto data = dropped(offer, portal_transfer);
@@ -1010,21 +999,6 @@ TEST_F(PortalDropTest, FilesOfferedOnlyThroughThePortalArePasted)
         drop(terminal, data.get(), 1);
         EXPECT_TRUE(received("'/tmp/a b' '/tmp/it'\\''s'"));
         EXPECT_EQ(bus->retrieved_keys(), std::vector<std::string>{"key-1"});
-}
-
-// With no portal on the bus, such a drag is refused, and the bus is asked
-// once, not at every move.
-TEST_F(PortalDropTest, WithoutAPortalItsDragsAreRefused)
-{
-        start_bus(std::nullopt);
-        Drag drag{terminal, {portal_transfer, portal_files}};
-        for (int move = 0; move < 3; ++move) {
-                drag.move();
-                EXPECT_EQ(drag.target(), std::nullopt) << "move " << move;
-        }
-        EXPECT_EQ(bus->connections(), 1);
-        Drag files{terminal, {portal_transfer, "text/uri-list"}};
-        EXPECT_EQ(files.target(), (Taken{"text/uri-list", 1}));
 }
 
 // --- Title and bell ----------------------------------------------------------
@@ -1048,18 +1022,64 @@ TEST_F(InputTest, WindowTitleFollowsTheTerminalTitle)
         }
 }
 
-TEST_F(InputTest, EveryBellRaisesTheUrgencyHint)
+// What a window manager sees of a window's hints: the changes of its
+// WM_HINTS, read over a connection of its own.
+class WindowManagerView {
+public:
+        explicit WindowManagerView(GtkWindow* window)
+            : m_display{XOpenDisplay(DisplayString(
+                  gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window)))))},
+              m_window{GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))}
+        {
+                if (!m_display)
+                        throw std::runtime_error("no connection for the window manager");
+                m_hints = XInternAtom(m_display.get(), "WM_HINTS", False);
+                XSelectInput(m_display.get(), m_window, PropertyChangeMask);
+                XSync(m_display.get(), False);
+        }
+
+        // How often WM_HINTS changed since the last call.
+        int hint_changes()
+        {
+                XSync(m_display.get(), False);
+                int changes = 0;
+                while (XPending(m_display.get())) {
+                        XEvent event;
+                        XNextEvent(m_display.get(), &event);
+                        if (event.type == PropertyNotify && event.xproperty.atom == m_hints)
+                                ++changes;
+                }
+                return changes;
+        }
+
+        bool urgent()
+        {
+                auto hints = Owned<XWMHints, XFree>{XGetWMHints(m_display.get(), m_window)};
+                return hints && (hints->flags & XUrgencyHint);
+        }
+
+private:
+        Owned<Display, XCloseDisplay> m_display;
+        Window m_window;
+        Atom m_hints = None;
+};
+
+// A window manager learns of the urgency hint from a change of WM_HINTS,
+// and setting a hint that is still set changes nothing: the second bell
+// must reach it as a change too, with the hint set.
+TEST_F(InputTest, EveryBellReachesTheWindowManager)
 {
-        EXPECT_FALSE(gtk_window_get_urgency_hint(window));
+        WindowManagerView manager{window};
+        EXPECT_FALSE(manager.urgent());
         // The terminal drops bells that follow each other too closely, so
-        // the second one rings until it gets through.
+        // each one rings until it gets through.
         for (int bell = 0; bell < 2; ++bell) {
                 EXPECT_TRUE(iterate_until([&] {
                         feed("\007");
                         iterate_pending();
-                        return gtk_window_get_urgency_hint(window);
-                }));
-                gtk_window_set_urgency_hint(window, false);
+                        return manager.hint_changes() > 0;
+                })) << "bell " << bell << " did not change the window's hints";
+                EXPECT_TRUE(manager.urgent()) << "bell " << bell;
         }
 }
 

@@ -3,6 +3,7 @@
 // matches with keys and buttons, and the entry's looks.
 #include "fixture.hh"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -66,6 +67,21 @@ protected:
                 auto seat = gdk_display_get_default_seat(gtk_widget_get_display(entry));
                 gdk_event_set_device(event.get(), gdk_seat_get_keyboard(seat));
                 gtk_widget_event(entry, event.get());
+        }
+
+        // Writes `text` below what the terminal holds and waits until it
+        // has been parsed, wherever the view is.
+        void write_lines(const std::string& text)
+        {
+                long column = 0, start = 0;
+                vte_terminal_get_cursor_position(terminal->vte, &column, &start);
+                auto lines = long(std::count(text.begin(), text.end(), '\n'));
+                vte_terminal_feed(terminal->vte, text.data(), gssize(text.size()));
+                ASSERT_TRUE(iterate_until([&] {
+                        long row = 0;
+                        vte_terminal_get_cursor_position(terminal->vte, &column, &row);
+                        return row >= start + lines;
+                }));
         }
 
         const char* icon()
@@ -253,6 +269,34 @@ TEST_F(SearchTest, TheLastMatchIsFollowedByOneRetry)
                 previous = selected();
         }
         EXPECT_TRUE(wrapped);
+        expect_ready();
+}
+
+// A step down starts at the top of the view, and a step up at its bottom:
+// a match only in the scrollback above the view is found downwards, and one
+// only below the view upwards, by going round the end.
+TEST_F(SearchTest, StepsGoRoundTheEndOfTheScrollback)
+{
+        std::string filler;
+        for (int line = 0; line < 200; ++line)
+                filler += "filler " + std::to_string(line) + "\r\n";
+        write_lines("needle above\r\n" + filler + "needle below\r\n" + filler);
+        auto scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(terminal->vte));
+        auto scroll_to = [&](double value) {
+                gtk_adjustment_set_value(scroll, value);
+                iterate_pending();
+        };
+
+        scroll_to(gtk_adjustment_get_upper(scroll));
+        type("needle above");
+        EXPECT_EQ(selected(), "needle above") << "searching down from the bottom";
+        expect_ready();
+
+        type("needle below");
+        vte_terminal_unselect_all(terminal->vte);
+        scroll_to(gtk_adjustment_get_lower(scroll));
+        key(GDK_KEY_Return, GDK_SHIFT_MASK);
+        EXPECT_EQ(selected(), "needle below") << "searching up from the top";
         expect_ready();
 }
 

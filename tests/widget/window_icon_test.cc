@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The window's icon is set after its first frame, not before it, and comes
-// from the program itself where the icon theme has none of that name.
+// The window's icon comes from the icon theme, and from the program itself
+// where the theme has none of that name.
 #include "fixture.hh"
 #include "window-icon.hh"
 
@@ -144,26 +144,14 @@ private:
         CharPtr m_saved_theme_name;
 };
 
-bool window_has_icon(GtkWindow* window)
-{
-        auto icons = Owned<GList, g_list_free>{gtk_window_get_icon_list(window)};
-        return icons != nullptr;
-}
-
 class WindowIconTest : public testing::Test {
 protected:
         void SetUp() override
         {
                 theme.emplace(true);
-                owned = RefPtr<GtkWindow>{new_counted_window(&draws)};
+                owned = RefPtr<GtkWindow>{
+                    GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))};
                 window = owned.get();
-                g_signal_connect(window, "notify::icon",
-                                 G_CALLBACK(+[](GtkWindow*, GParamSpec*,
-                                                WindowIconTest* self) {
-                                         if (self->has_icon() && self->draws_at_icon < 0)
-                                                 self->draws_at_icon = self->draws;
-                                 }),
-                                 this);
         }
 
         void TearDown() override
@@ -171,6 +159,13 @@ protected:
                 if (window)
                         gtk_widget_destroy(GTK_WIDGET(window));
                 theme.reset();
+        }
+
+        // Gives the window its icon as the program does, and shows it.
+        void show_with_icon()
+        {
+                window_set_terminal_icon(window);
+                gtk_widget_show(GTK_WIDGET(window));
         }
 
         // The window's _NET_WM_ICON, icon by icon.
@@ -201,16 +196,6 @@ protected:
                 return icons;
         }
 
-        // The number of 32-bit items in the window's _NET_WM_ICON.
-        unsigned long icon_property_items() const
-        {
-                unsigned long items = 0;
-                for (auto const& icon : window_icons())
-                        items += 2 + icon.argb.size();
-                return items;
-        }
-
-        bool has_icon() const { return window_has_icon(window); }
         // Whether the window shows the test theme's "utilities-terminal":
         // one icon, 48 pixels, of that colour.
         bool shows_terminal_icon(guint32 colour = TestIconTheme::terminal_colour) const
@@ -224,7 +209,9 @@ protected:
         bool shows_own_icon() const
         {
                 auto icons = window_icons();
-                return icons.size() == 1 && icons[0].argb == own_icon_drawn();
+                return icons.size() == 1 && icons[0].width == unsigned(own_icon_size) &&
+                       icons[0].height == unsigned(own_icon_size) &&
+                       icons[0].argb == own_icon_drawn();
         }
 
         // The program's SVG as it is installed, drawn the way the build draws
@@ -244,121 +231,20 @@ protected:
         std::optional<TestIconTheme> theme;
         RefPtr<GtkWindow> owned;
         GtkWindow* window = nullptr;
-        // How often the window was drawn, in all and when it got its icon.
-        int draws = 0;
-        int draws_at_icon = -1;
 };
 
-TEST_F(WindowIconTest, ArrivesAfterTheFirstFrame)
+TEST_F(WindowIconTest, TheThemesIconIsShown)
 {
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
-        EXPECT_FALSE(has_icon()) << "the icon theme would load before the window appears";
-        EXPECT_EQ(icon_property_items(), 0u);
-
-        ASSERT_TRUE(iterate_until([&] { return has_icon(); }));
-        EXPECT_GE(draws_at_icon, 1);
-        auto icons = window_icons();
-        ASSERT_EQ(icons.size(), 1u);
-        EXPECT_EQ(icons[0].width, 48u);
-        EXPECT_EQ(icons[0].argb, std::vector<guint32>(48 * 48, TestIconTheme::terminal_colour));
+        show_with_icon();
+        EXPECT_TRUE(iterate_until([&] { return shows_terminal_icon(); }))
+            << "not the theme's utilities-terminal";
 }
 
-// What is pending when the first frame is painted (the command's first
-// output, or its end) is handled before the icon theme is loaded.
-TEST_F(WindowIconTest, WorkPendingAtTheFirstFrameGoesFirst)
-{
-        struct Probe {
-                GtkWindow* window = nullptr;
-                bool queued = false;
-                std::optional<bool> icon_when_work_ran = std::nullopt;
-        } probe{window};
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        // Connected after the icon's own handlers: this runs after them.
-        g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* window, Probe* probe) {
-                                 g_signal_connect(
-                                     gtk_widget_get_frame_clock(window), "after-paint",
-                                     G_CALLBACK(+[](GdkFrameClock*, Probe* probe) {
-                                             if (std::exchange(probe->queued, true))
-                                                     return;
-                                             g_idle_add(+[](gpointer data) {
-                                                     auto probe = static_cast<Probe*>(data);
-                                                     probe->icon_when_work_ran =
-                                                         window_has_icon(probe->window);
-                                                     return G_SOURCE_REMOVE;
-                                             },
-                                                        probe);
-                                     }),
-                                     probe);
-                         }),
-                         &probe);
-        gtk_widget_show(GTK_WIDGET(window));
-        ASSERT_TRUE(iterate_until([&] { return has_icon(); }));
-        ASSERT_TRUE(probe.icon_when_work_ran.has_value()) << "no frame was painted";
-        EXPECT_FALSE(*probe.icon_when_work_ran);
-        auto clock = gtk_widget_get_frame_clock(GTK_WIDGET(window));
-        g_signal_handlers_disconnect_matched(clock, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                             &probe);
-}
-
-// The icon still to come does not keep a closed window alive, and finds
-// it gone.
-TEST_F(WindowIconTest, AWindowGoneBeforeItsIconIsLeftAlone)
-{
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
-        // The frame that draws first queues the icon for later.
-        ASSERT_TRUE(iterate_until([&] { return draws > 0; }));
-        ASSERT_FALSE(has_icon());
-        gpointer gone = window;
-        g_object_add_weak_pointer(G_OBJECT(window), &gone);
-        gtk_widget_destroy(GTK_WIDGET(window));
-        owned.reset();
-        window = nullptr;
-        EXPECT_EQ(gone, nullptr) << "the pending icon holds the window";
-        iterate_pending();
-        if (gone)
-                g_object_remove_weak_pointer(G_OBJECT(gone), &gone);
-}
-
-// A window on screen with nothing to redraw paints no frame of its own:
-// the icon asks for one.
-TEST_F(WindowIconTest, AMappedWindowGetsItAfterItsNextFrame)
-{
-        gtk_widget_show(GTK_WIDGET(window));
-        ASSERT_TRUE(iterate_until([&] { return draws > 0; }));
-        iterate_pending();
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        EXPECT_FALSE(has_icon());
-
-        ASSERT_TRUE(iterate_until([&] { return has_icon(); }, 2.0));
-        EXPECT_TRUE(shows_terminal_icon());
-        EXPECT_GT(icon_property_items(), 2u);
-}
-
-TEST_F(WindowIconTest, TheLastNameGivenBeforeTheFrameWins)
-{
-        window_set_icon_name_after_first_frame(window, "edit-copy");
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
-        ASSERT_TRUE(iterate_until([&] { return has_icon(); }));
-        EXPECT_TRUE(shows_terminal_icon()) << "not the theme's utilities-terminal";
-        // Later frames change nothing.
-        for (int i = 0; i < 3; ++i) {
-                auto before = draws;
-                gtk_widget_queue_draw(GTK_WIDGET(window));
-                ASSERT_TRUE(iterate_until([&] { return draws > before; }));
-        }
-        EXPECT_TRUE(shows_terminal_icon());
-}
-
-// The window's icons come from a theme that is dropped once asked: a change
-// of the desktop's icon theme is followed all the same, both ways, and to a
+// A change of the desktop's icon theme is followed, both ways, and to a
 // theme without the icon too.
 TEST_F(WindowIconTest, FollowsAChangeOfIconTheme)
 {
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
+        show_with_icon();
         ASSERT_TRUE(iterate_until([&] { return shows_terminal_icon(); }));
 
         constexpr guint32 green = 0xff2ec27e;
@@ -381,8 +267,7 @@ TEST_F(WindowIconTest, FollowsAChangeOfIconTheme)
 TEST_F(WindowIconTest, TheDesktopsThemeLeavesNoWindowWithoutAnIcon)
 {
         theme.reset();
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
+        show_with_icon();
         ASSERT_TRUE(iterate_until([&] { return !window_icons().empty(); }));
         for (auto const& icon : window_icons()) {
                 EXPECT_GT(icon.width, 0u);
@@ -397,16 +282,9 @@ TEST_F(WindowIconTest, WithoutTheNameInTheThemeTheProgramsOwnIconIsShown)
 {
         theme.reset();
         theme.emplace(false);
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
-        EXPECT_TRUE(window_icons().empty());
-        ASSERT_TRUE(iterate_until([&] { return !window_icons().empty(); }));
-        auto icons = window_icons();
-        ASSERT_EQ(icons.size(), 1u);
-        EXPECT_EQ(icons[0].width, unsigned(own_icon_size));
-        EXPECT_EQ(icons[0].height, unsigned(own_icon_size));
-        EXPECT_TRUE(icons[0].argb == own_icon_drawn()) << "not the program's own icon";
-        EXPECT_GT(draws, 0);
+        show_with_icon();
+        EXPECT_TRUE(iterate_until([&] { return shows_own_icon(); }))
+            << "not the program's own icon";
 }
 
 // A theme whose icon cannot be read leaves the window with the program's
@@ -414,8 +292,7 @@ TEST_F(WindowIconTest, WithoutTheNameInTheThemeTheProgramsOwnIconIsShown)
 TEST_F(WindowIconTest, AnUnreadableThemeIconGivesWayToTheProgramsOwn)
 {
         theme->break_terminal_icon();
-        window_set_icon_name_after_first_frame(window, "utilities-terminal");
-        gtk_widget_show(GTK_WIDGET(window));
+        show_with_icon();
         ASSERT_TRUE(iterate_until([&] { return !window_icons().empty(); }));
         EXPECT_TRUE(shows_own_icon()) << "not the program's own icon";
 }
