@@ -171,5 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 check_refused(config);
         });
         check_printed(printed);
+        // Writing the next input keeps the file's size where it is larger.
+        g_remove(path.c_str());
         return 0;
 }
