@@ -66,7 +66,8 @@ public:
         std::vector<OpenWithProgram> open_with;
 
 private:
-        // "the configuration could not be read: WHY", translated.
+        // "the configuration could not be read (WHY): every setting keeps
+        // its default", translated.
         static std::string unread_message(const std::string& why);
 
         void load();
