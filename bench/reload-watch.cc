@@ -77,11 +77,12 @@ bool parse_options(int argc, char** argv, Options& o)
 
 // Replaces the configuration in one step, as an editor that saves by
 // renaming does: the terminal never reads half a file.
+// A link, not a copy: the files can be sparse and of any size.
 void install(const std::string& file, const std::string& config)
 {
         auto temporary = config + ".new";
-        std::filesystem::copy_file(file, temporary,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(temporary);
+        std::filesystem::create_symlink(std::filesystem::absolute(file), temporary);
         std::filesystem::rename(temporary, config);
 }
 

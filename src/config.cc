@@ -2,6 +2,8 @@
 // Every setting of one reading of the configuration file.
 #include "config.hh"
 
+#include <glib/gi18n-lib.h>
+
 #include <array>
 #include <string_view>
 
@@ -38,6 +40,20 @@ Config::Config() : Config(default_path()) {}
 Config::Config(const std::string& path) : m_reader{path}
 {
         load();
+}
+
+Config::Config(const Unread& unread)
+{
+        m_reader.append_warning(unread.problem);
+        load();
+}
+
+std::string Config::unread_message(const std::string& why)
+{
+        /* Translators: the reason, such as "std::bad_alloc". */
+        auto format = _("the configuration could not be read (%s): every setting keeps its "
+                        "default");
+        return CharPtr{g_strdup_printf(format, why.c_str())}.get();
 }
 
 std::vector<std::string> Config::get_warnings() const

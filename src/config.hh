@@ -7,6 +7,7 @@
 #include <pango/pango.h>
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ public:
         Config();
         // Reads the given file; for tests and tools.
         explicit Config(const std::string& path);
+        // Every default, and why no file was read as the one warning.
+        struct Unread {
+                std::string problem;
+        };
+        explicit Config(const Unread& unread);
         Config(Config const&) = delete;
         Config& operator=(Config const&) = delete;
 
@@ -32,6 +38,12 @@ public:
 
         // The file that Config() reads.
         static std::string default_path();
+
+        // What `read()` makes, or, should it throw (run out of memory, say),
+        // every default with a warning that says so: no load may end the
+        // program or leave it without a configuration.
+        template<typename Read>
+        static std::shared_ptr<const Config> or_defaults(Read&& read);
 
         bool autohide_mouse = false;
         VteCursorShape cursor_shape = VTE_CURSOR_SHAPE_BLOCK;
@@ -54,6 +66,10 @@ public:
         std::vector<OpenWithProgram> open_with;
 
 private:
+        // "the configuration could not be read (WHY): every setting keeps
+        // its default", translated.
+        static std::string unread_message(const std::string& why);
+
         void load();
         void load_misc();
         void load_colours();
@@ -62,3 +78,17 @@ private:
 
         ConfigReader m_reader;
 };
+
+template<typename Read>
+std::shared_ptr<const Config> Config::or_defaults(Read&& read)
+{
+        std::string problem;
+        try {
+                return read();
+        } catch (std::exception const& e) {
+                problem = e.what();
+        } catch (...) {
+                problem = "unknown exception";
+        }
+        return std::make_shared<const Config>(Unread{unread_message(problem)});
+}

@@ -81,20 +81,7 @@ constexpr size_t max_kept_warnings = 100;
 // error) are written as escapes.
 std::string quoted(std::string_view text)
 {
-        auto shown = abbreviate(text, max_quoted_chars);
-        std::string quoted;
-        quoted.reserve(shown.size());
-        for (unsigned char c : shown) {
-                if (c == '\n')
-                        quoted += "\\n";
-                else if (c == '\t')
-                        quoted += "\\t";
-                else if (c < 0x20 || c == 0x7f)
-                        quoted += printf_string("\\x%02x", c);
-                else
-                        quoted += char(c);
-        }
-        return quoted;
+        return escape_controls(abbreviate(text, max_quoted_chars));
 }
 
 void set_error_from_errno(GError** error, int errsv)
@@ -122,7 +109,8 @@ private:
 // The file's bytes, with the errors GLib's key file gives for the same
 // file. Read here rather than by the key file, which would open a FIFO
 // without O_NONBLOCK, waiting for a writer and holding the whole program,
-// and would hide the NUL bytes that cut values short.
+// would read a file of any size whole, and would hide the NUL bytes that cut
+// values short.
 std::optional<std::string> read_file(const std::string& path, GError** error)
 {
         FileDescriptor fd{g_open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0)};
@@ -140,20 +128,7 @@ std::optional<std::string> read_file(const std::string& path, GError** error)
                                     g_dgettext("glib20", "Not a regular file"));
                 return std::nullopt;
         }
-        std::string data;
-        data.reserve(size_t(status.st_size));
-        std::array<char, 65536> buffer;
-        for (;;) {
-                auto count = read(fd.get(), buffer.data(), buffer.size());
-                if (count == 0)
-                        return data;
-                if (count > 0)
-                        data.append(buffer.data(), size_t(count));
-                else if (errno != EINTR && errno != EAGAIN) {
-                        set_error_from_errno(error, errno);
-                        return std::nullopt;
-                }
-        }
+        return read_config_bytes(fd.get(), max_config_bytes, error);
 }
 
 std::string_view trim(std::string_view text)
@@ -216,6 +191,38 @@ unusable_values(std::string_view data)
 
 } // namespace
 
+std::optional<std::string> read_config_bytes(int fd, size_t max_bytes, GError** error)
+{
+        // A larger file is refused before a byte is read. The size is only
+        // a hint, though: the file may grow while it is read.
+        struct stat status;
+        auto hint = fstat(fd, &status) == 0 && status.st_size > 0 ? size_t(status.st_size) : 0;
+        std::string data;
+        if (hint <= max_bytes) {
+                data.reserve(std::max(hint, size_t(4096)));
+                std::array<char, 65536> buffer;
+                // One byte more than the bound tells a file that holds more.
+                while (data.size() <= max_bytes) {
+                        auto wanted = std::min(buffer.size(), max_bytes + 1 - data.size());
+                        auto count = read(fd, buffer.data(), wanted);
+                        if (count == 0)
+                                return data;
+                        if (count > 0)
+                                data.append(buffer.data(), size_t(count));
+                        else if (errno != EINTR && errno != EAGAIN) {
+                                set_error_from_errno(error, errno);
+                                return std::nullopt;
+                        }
+                }
+        }
+        /* Translators: a number of bytes. */
+        auto format = _("the configuration file is larger than %lu bytes: every setting keeps "
+                        "its default");
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, format,
+                    static_cast<unsigned long>(max_bytes));
+        return std::nullopt;
+}
+
 std::string left_out_warnings(size_t count)
 {
         /* Translators: the number of warnings not shown. */
@@ -241,14 +248,16 @@ ConfigReader::ConfigReader(const std::string& path) : m_key_file{g_key_file_new(
         m_key_file = KeyFilePtr{g_key_file_new()};
 }
 
+ConfigReader::ConfigReader() : m_key_file{g_key_file_new()} {}
+
 void ConfigReader::append_warning(const std::string& message)
 {
-        // GLib's messages quote whole lines and values, of any length.
-        auto bounded = abbreviate(message, max_warning_chars);
-        warning(bounded.c_str());
-        // Key and group names are not checked for UTF-8 by the key file, so
-        // a warning may carry stray bytes.
-        m_warnings.push_back("• " + escape_markup(bounded));
+        // GLib's messages quote whole lines and values, of any length, and
+        // key and group names are not checked for UTF-8 by the key file.
+        // The bar shows the same text as standard error.
+        auto shown = escape_controls(abbreviate(message, max_warning_chars));
+        warning(shown.c_str());
+        m_warnings.push_back("• " + escape_markup(shown));
 }
 
 bool ConfigReader::refuse_value(const std::string& group, const std::string& key)
@@ -370,7 +379,7 @@ ConfigReader::list_keys(const std::string& group, GError** error)
 template<typename T, typename Get>
 std::optional<T> ConfigReader::consume(const std::string& group,
                                        const std::string& key,
-                                       std::optional<T> def, Get get)
+                                       std::optional<T> def, Asked asked, Get get)
 {
         // Claimed before the read, so the key is looked up once; a failed
         // read gives the claim back.
@@ -394,13 +403,13 @@ std::optional<T> ConfigReader::consume(const std::string& group,
                 log_unexpected_error(error.get(), __FILE__, __LINE__);
                 return std::nullopt;
         }
-        handle_key_file_error(error.get(), group, key);
+        handle_key_file_error(error.get(), group, key, asked);
         return def;
 }
 
 void ConfigReader::handle_key_file_error(const GError* error,
                                          const std::string& group,
-                                         const std::string& key)
+                                         const std::string& key, Asked asked)
 {
         g_return_if_fail(error != NULL);
 
@@ -410,8 +419,23 @@ void ConfigReader::handle_key_file_error(const GError* error,
         }
         switch (error->code) {
         case G_KEY_FILE_ERROR_INVALID_VALUE: {
-                // A value nobody can use is not worth a warning, but it was
-                // asked for, so it must not count as unknown either.
+                // A number nobody can use is not worth a warning. Text with
+                // a backslash the key file does not take (a blank or a
+                // semicolon behind it, say) was meant as something: without
+                // a word its setting would just not take effect. Either way
+                // it was asked for, so it must not count as unknown.
+                if (asked == Asked::text)
+                        warn([&] {
+                                auto raw = CharPtr{g_key_file_get_value(
+                                    m_key_file.get(), group.c_str(), key.c_str(), nullptr)};
+                                /* Translators: the group, the key, then the value as
+                                 * written. */
+                                auto format = _("invalid escape sequence in %s.%s: '%s' "
+                                                "(a backslash is written \\\\)");
+                                return printf_string(format, quoted(group).c_str(),
+                                                     quoted(key).c_str(),
+                                                     quoted(raw ? raw.get() : "").c_str());
+                        });
                 Error removal;
                 if (remove_key(group, key, removal.out()))
                         break;
@@ -435,7 +459,7 @@ std::optional<CharPtr> ConfigReader::read_text(const std::string& group,
                                                const std::string& key)
 {
         return consume<CharPtr>(
-            group, key, std::nullopt,
+            group, key, std::nullopt, Asked::text,
             [this](const char* g, const char* k, GError** error) -> std::optional<CharPtr> {
                     auto value = CharPtr{g_key_file_get_string(m_key_file.get(), g, k, error)};
                     return value ? std::optional{std::move(value)} : std::nullopt;
@@ -447,7 +471,7 @@ std::optional<std::string> ConfigReader::read_string(const std::string& group,
                                                      std::optional<std::string> def)
 {
         return consume<std::string>(
-            group, key, std::move(def),
+            group, key, std::move(def), Asked::text,
             [this](const char* g, const char* k, GError** error) -> std::optional<std::string> {
                     // The key file may hand out a value along with an error.
                     auto value = CharPtr{g_key_file_get_string(m_key_file.get(), g, k, error)};
@@ -459,7 +483,7 @@ std::optional<int> ConfigReader::read_integer(const std::string& group,
                                               const std::string& key,
                                               std::optional<int> def)
 {
-        return consume<int>(group, key, def,
+        return consume<int>(group, key, def, Asked::number_or_boolean,
                             [this](const char* g, const char* k, GError** error) {
                                     return std::optional<int>{g_key_file_get_integer(
                                         m_key_file.get(), g, k, error)};
@@ -470,7 +494,7 @@ std::optional<bool> ConfigReader::read_boolean(const std::string& group,
                                                const std::string& key,
                                                std::optional<bool> def)
 {
-        return consume<bool>(group, key, def,
+        return consume<bool>(group, key, def, Asked::number_or_boolean,
                              [this](const char* g, const char* k, GError** error) {
                                      return std::optional<bool>{bool(g_key_file_get_boolean(
                                          m_key_file.get(), g, k, error))};

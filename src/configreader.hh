@@ -34,6 +34,8 @@ struct OpenWithProgram {
 class ConfigReader {
 public:
         explicit ConfigReader(const std::string& path);
+        // A reader of no file: every read yields its default.
+        ConfigReader();
         ConfigReader(ConfigReader const&) = delete;
         ConfigReader& operator=(ConfigReader const&) = delete;
 
@@ -85,14 +87,19 @@ private:
         // (the key file would cut it short) or is longer than any valid one.
         bool refuse_value(const std::string& group, const std::string& key);
 
+        // What a read asks the key file for: a number or a boolean that
+        // cannot be interpreted is silently left out, text that cannot be
+        // unescaped is reported.
+        enum class Asked { number_or_boolean, text };
+
         void handle_key_file_error(const GError* error,
                                    const std::string& group,
-                                   const std::string& key);
+                                   const std::string& key, Asked asked);
 
         template<typename T, typename Get>
         std::optional<T> consume(const std::string& group,
                                  const std::string& key,
-                                 std::optional<T> def, Get get);
+                                 std::optional<T> def, Asked asked, Get get);
         bool check_not_consumed(const std::string& group,
                                 const std::string& key, GError** error) const;
         bool remove_key(const std::string& group, const std::string& key,
@@ -121,6 +128,17 @@ private:
         std::vector<std::string> m_warnings;
         size_t m_left_out = 0;
 };
+
+// The largest configuration file read: far above any real one, and the
+// largest the configuration fuzzer loads within its time bound. A larger
+// file is refused unread, and every setting keeps its default.
+constexpr size_t max_config_bytes = size_t(1) << 20;
+
+// Everything `fd` holds, if that is at most `max_bytes`; otherwise nothing,
+// and the translated report of a file too large in `error`. The file's size
+// is only a hint: no more than `max_bytes` + 1 bytes are ever read, so a
+// file that grows while it is read is refused too.
+std::optional<std::string> read_config_bytes(int fd, size_t max_bytes, GError** error);
 
 // "… and N more warnings", translated.
 std::string left_out_warnings(size_t count);

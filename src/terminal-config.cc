@@ -327,7 +327,7 @@ void load_config(Terminal* self, bool notify)
         if (!self->vte)
                 return;
 
-        auto config = std::make_shared<const Config>();
+        auto config = Config::or_defaults([] { return std::make_shared<const Config>(); });
         auto previous = std::exchange(self->priv->config, config);
 
         auto new_bar = apply_scrollbar_policy(self, *config) && previous;

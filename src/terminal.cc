@@ -176,7 +176,7 @@ static void spawn_terminal_callback(VteTerminal* terminal, GPid pid,
         g_return_if_fail(terminal != NULL);
 
         if (error) {
-                g_print("%s", (std::string{"brackenfold: "} + error->message + "\n").c_str());
+                g_print("%s", message_line(error->message).c_str());
                 std::exit(1);
         }
         self->priv->child_pid = pid;

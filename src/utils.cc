@@ -89,11 +89,62 @@ std::string abbreviate(std::string_view text, size_t max_chars)
         return std::string{text};
 }
 
+std::string escape_controls(std::string_view text)
+{
+        auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7f; };
+        if (std::ranges::all_of(text, plain))
+                return std::string{text};
+
+        std::string shown;
+        shown.reserve(text.size() + 16);
+        auto escape = [&](const char* format, unsigned code) {
+                std::array<char, 8> buffer;
+                g_snprintf(buffer.data(), buffer.size(), format, code);
+                shown += buffer.data();
+        };
+        for (size_t i = 0; i < text.size();) {
+                auto c = static_cast<unsigned char>(text[i]);
+                if (plain(c)) {
+                        shown += char(c);
+                        ++i;
+                } else if (c == '\n') {
+                        shown += "\\n";
+                        ++i;
+                } else if (c == '\t') {
+                        shown += "\\t";
+                        ++i;
+                } else if (c < 0x80) {
+                        escape("\\x%02x", c);
+                        ++i;
+                } else if (auto u = g_utf8_get_char_validated(text.data() + i,
+                                                              gssize(text.size() - i));
+                           u == gunichar(-1) || u == gunichar(-2)) {
+                        // Not UTF-8: the byte, so that a terminal reading
+                        // eight-bit controls sees none either.
+                        escape("\\x%02x", c);
+                        ++i;
+                } else {
+                        auto length = size_t(g_utf8_skip[c]);
+                        if (u >= 0x80 && u <= 0x9f)
+                                escape("\\u%04x", u);
+                        else
+                                shown.append(text.substr(i, length));
+                        i += length;
+                }
+        }
+        return shown;
+}
+
+std::string message_line(std::string_view message)
+{
+        return "brackenfold: " + escape_controls(message) + "\n";
+}
+
 void warning(const char* message)
 {
         g_return_if_fail(message != NULL);
         // One write for the whole line, however many warnings come.
-        auto line = std::string{"brackenfold: "}.append(message).append("\n");
+        auto line = message_line(message);
         std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -113,7 +113,20 @@ std::vector<char*> vector_to_argv(const std::vector<std::string>& v);
 std::optional<std::vector<std::string>> shell_split(std::string_view command,
                                                     GError** error);
 
-// Prints "brackenfold: MESSAGE" as one line on standard error.
+// `text` with every control character (C0, DEL and C1) and every byte that
+// is not part of a UTF-8 character written as a visible escape: a line feed
+// as \n, a tab as \t, any other control character below 0x80 or a stray
+// byte as \x followed by its two hex digits, a C1 character as \u0080 to
+// \u009f. Other text stays as it is; a backslash too.
+std::string escape_controls(std::string_view text);
+
+// "brackenfold: MESSAGE" and a line feed, with the message's control
+// characters escaped: whatever a message quotes (a line of a file, a name
+// that is not UTF-8) cannot reach the terminal that shows the program's
+// output as anything but text.
+std::string message_line(std::string_view message);
+
+// Prints message_line(message) on standard error.
 void warning(const char* message);
 
 // `text` as markup that shows it as written: made valid UTF-8 (markup must

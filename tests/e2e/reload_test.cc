@@ -68,6 +68,80 @@ TEST_F(Reload, WarningsGoToStandardErrorAtStartAndOnEachReload)
         EXPECT_EQ(app.wait_exit(), 0);
 }
 
+// The signature of the pixels of the bottom quarter of the window, where
+// the notification bar shows, once two looks in a row agree.
+std::string bottom_of(unsigned long window)
+{
+        // For a window that has gone, import waits for a click instead.
+        auto look = [&] {
+                return run({"timeout", "5", "import", "-silent", "-window",
+                            std::to_string(window), "-gravity", "South", "-crop",
+                            "100%x25%+0+0", "+repage", "-format", "%#", "info:"});
+        };
+        std::string seen = look();
+        for (int i = 0; i < 50; ++i) {
+                g_usleep(100000);
+                auto again = look();
+                if (again == seen)
+                        return seen;
+                seen = again;
+        }
+        return seen;
+}
+
+// A configuration file larger than any real one, however large (a sparse
+// terabyte here), neither keeps the window from opening nor ends the
+// program on a reload: at start-up and on SIGUSR1 alike the one warning
+// goes to standard error and to the bar.
+TEST_F(Reload, AFileTooLargeIsReportedAtStartAndOnReload)
+{
+        // The bar shows at once, not sliding in.
+        g_mkdir_with_parents(config_home.file("gtk-3.0").c_str(), 0700);
+        write_file(config_home.file("gtk-3.0/settings.ini"),
+                   "[Settings]\ngtk-enable-animations=false\n");
+        const std::string settings = "[misc]\nscrollback=42\n";
+        auto make_too_large = [&] {
+                write_config(settings);
+                ASSERT_EQ(truncate(config_home.file("brackenfold/config").c_str(),
+                                   off_t(1) << 40),
+                          0);
+        };
+        const std::string warning = "brackenfold: the configuration file is larger than "
+                                    "1048576 bytes: every setting keeps its default\n";
+
+        std::string without_bar, reloaded;
+        {
+                write_config(settings);
+                Brackenfold app{{"sleep", "1000"}, env()};
+                auto window = app.wait_for_window();
+                ASSERT_NE(window, 0u) << app.err();
+                without_bar = bottom_of(window);
+                make_too_large();
+                app.send_signal(SIGUSR1);
+                EXPECT_TRUE(wait_until([&] { return app.err() == warning; })) << app.err();
+                ASSERT_TRUE(wait_until([&] { return bottom_of(window) != without_bar; }))
+                    << "the reload shows nothing";
+                reloaded = bottom_of(window);
+                ASSERT_TRUE(app.running());
+                close_window(window);
+                EXPECT_EQ(app.wait_exit(), 0) << app.err();
+        }
+
+        make_too_large();
+        Brackenfold app{{"sleep", "1000"}, env()};
+        auto window = app.wait_for_window();
+        ASSERT_NE(window, 0u) << "no window; exit status "
+                              << app.wait_exit(1).value_or(-1) << ": " << app.err();
+        EXPECT_EQ(app.err(), warning);
+        // The same bar as after the reload: the same warning.
+        EXPECT_EQ(bottom_of(window), reloaded);
+        app.send_signal(SIGUSR1);
+        EXPECT_TRUE(wait_until([&] { return app.err() == warning + warning; })) << app.err();
+        EXPECT_EQ(bottom_of(window), reloaded);
+        close_window(window);
+        EXPECT_EQ(app.wait_exit(), 0) << app.err();
+}
+
 // The child takes its terminal raw and keeps every byte it receives: a key
 // reaches it only while the program's own main loop is turning.
 TEST_F(Reload, BurstOfSignalsLeavesTheProgramAliveAndResponsive)

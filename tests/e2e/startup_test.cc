@@ -41,6 +41,21 @@ TEST(Startup, MissingProgramPrintsOnStdoutAndExitsOne)
         EXPECT_TRUE(out.ends_with('\n')) << out;
 }
 
+// The line quotes the command's name: a name that holds an escape sequence
+// must not retitle, or otherwise drive, the terminal that shows the output.
+TEST(Startup, AMissingProgramsNameIsPrintedWithItsControlsEscaped)
+{
+        Brackenfold app{{"brackenfold-no-such\x1b]0;PWNED\x07\xc2\x9d" "0;PWNED\xc2\x9c"}};
+        EXPECT_EQ(app.wait_exit(), 1);
+        auto out = app.out();
+        EXPECT_NE(out.find("brackenfold-no-such\\x1b]0;PWNED\\x07\\u009d0;PWNED\\u009c"),
+                  std::string::npos)
+            << out;
+        ASSERT_TRUE(out.ends_with('\n')) << out;
+        EXPECT_EQ(out.find_first_of("\x1b\x07\n"), out.size() - 1) << out;
+        EXPECT_EQ(out.find("\xc2\x9d"), std::string::npos) << out;
+}
+
 TEST(Startup, ToolkitLookingArgumentsReachTheChildUnchanged)
 {
         TempDir dir;

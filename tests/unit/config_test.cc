@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,37 @@ auto loader_warning = [](const ConfigFile& file) {
 const std::string bad_last_line =
     "[misc]\nscrollback=42\nfont=Serif 9\n[colours]\nforeground=red\n<oops> & more\n";
 const std::string font_not_utf8 = "[misc]\nfont=Mono\xe9\n";
+const std::string every_key_set =
+    "[misc]\nscrollback=42\nfont=Serif 9\ncursor-shape=beam\n[colours]\nforeground=red\n"
+    "[open-with]\nviewer=viewer %\n";
+const std::string too_large =
+    "the configuration file is larger than 1048576 bytes: every setting keeps its default";
+
+// Valid settings, then a comment that makes the file `size` bytes long.
+// Made when the test runs: a large block freed while the tests are listed
+// would change how the heap of every test behaves.
+auto valid_file_of_size(size_t size)
+{
+        return [=](const ConfigFile& file) {
+                auto text = every_key_set + "#";
+                text.resize(size - 1, 'c');
+                file.write(text + "\n");
+        };
+}
+
+// Valid settings at the start of a sparse file of `size` bytes.
+auto sparse_file(off_t size)
+{
+        return [=](const ConfigFile& file) {
+                file.write(every_key_set);
+                ASSERT_EQ(truncate(file.path().c_str(), size), 0) << g_strerror(errno);
+        };
+}
+
+auto warns(std::vector<std::string> warnings)
+{
+        return [=](const ConfigFile&) { return warnings; };
+}
 
 INSTANTIATE_TEST_SUITE_P(Config, DefaultsAfter, testing::Values(
     BadFileCase{"NoFile", [](const ConfigFile&) {}, no_warnings},
@@ -159,6 +192,20 @@ INSTANTIATE_TEST_SUITE_P(Config, DefaultsAfter, testing::Values(
                 }},
     BadFileCase{"SyntaxErrorOnLastLine", writes(bad_last_line), loader_warning},
     BadFileCase{"KeyOutsideGroup", writes("scrollback=42\n[misc]\n"), loader_warning},
+    // Larger than any real file: refused unread, however large.
+    BadFileCase{"LargerThanTheBound", valid_file_of_size((1 << 20) + 1), warns({too_large})},
+    BadFileCase{"SparseTerabyte", sparse_file(off_t(1) << 40), warns({too_large})},
+    BadFileCase{"SparseThreeGigabytes", sparse_file(off_t(3) << 30), warns({too_large})},
+    // Text the key file cannot unescape keeps its default, reported.
+    BadFileCase{"StringsThatCannotBeUnescaped",
+                writes("[misc]\nfont=DejaVu\\ Sans Mono 14\ncursor-shape=be\\am\n"
+                       "[open-with]\nsemi=prog a\\;b %\n"),
+                warns({"invalid escape sequence in misc.cursor-shape: 'be\\am' "
+                       "(a backslash is written \\\\)",
+                       "invalid escape sequence in misc.font: 'DejaVu\\ Sans Mono 14' "
+                       "(a backslash is written \\\\)",
+                       "invalid escape sequence in open-with.semi: 'prog a\\;b %' "
+                       "(a backslash is written \\\\)"})},
     BadFileCase{"StringNotUtf8", writes(font_not_utf8),
                 [](const ConfigFile&) {
                         return std::vector<std::string>{
@@ -166,6 +213,68 @@ INSTANTIATE_TEST_SUITE_P(Config, DefaultsAfter, testing::Values(
                             "unknown or duplicate key in config: misc.font"};
                 }}),
     [](auto const& info) { return std::string{info.param.name}; });
+
+TEST(Config, AFileAtTheBoundIsRead)
+{
+        ConfigFile file;
+        valid_file_of_size(1 << 20)(file);
+        auto loaded = load(file);
+        EXPECT_EQ(loaded.config->scrollback, 42);
+        EXPECT_EQ(font_text(*loaded.config), "Serif 9");
+        EXPECT_EQ(loaded.config->open_with.size(), 1u);
+        expect_warnings(loaded, {});
+}
+
+// Whatever reading throws, the program gets every default and the reason
+// as a warning, never the exception.
+struct ThrowCase {
+        const char* name;
+        std::function<std::shared_ptr<const Config>()> read;
+        std::string reason;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadThatThrows : public testing::TestWithParam<ThrowCase> {};
+
+TEST_P(ReadThatThrows, GivesDefaultsAndAWarning)
+{
+        auto const& c = GetParam();
+        std::shared_ptr<const Config> config;
+        std::vector<std::string> warnings;
+        auto out = stderr_of([&] {
+                config = Config::or_defaults(c.read);
+                warnings = config->get_warnings();
+        });
+        ASSERT_TRUE(config);
+        expect_defaults(*config);
+        auto message = "the configuration could not be read (" + c.reason +
+                       "): every setting keeps its default";
+        EXPECT_EQ(warnings, bullets({message}));
+        EXPECT_EQ(out, printed({message}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, ReadThatThrows, testing::Values(
+    ThrowCase{"OutOfMemory",
+              []() -> std::shared_ptr<const Config> { throw std::bad_alloc{}; },
+              std::bad_alloc{}.what()},
+    ThrowCase{"LengthError",
+              []() -> std::shared_ptr<const Config> {
+                      throw std::length_error{"basic_string::_M_create"};
+              },
+              "basic_string::_M_create"},
+    ThrowCase{"NotAnException", []() -> std::shared_ptr<const Config> { throw 1; },
+              "unknown exception"}),
+    [](auto const& info) { return std::string{info.param.name}; });
+
+TEST(Config, OrDefaultsPassesAReadThatSucceeds)
+{
+        ConfigFile file;
+        file.write(every_key_set);
+        auto config = Config::or_defaults([&] { return std::make_shared<const Config>(file.path()); });
+        EXPECT_EQ(config->scrollback, 42);
+        EXPECT_TRUE(config->get_warnings().empty());
+}
 
 // The syntax error's message quotes the bad line: printed as written,
 // stored escaped.

@@ -2,9 +2,13 @@
 #include "configreader.hh"
 #include "config_files.hh"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,19 +27,20 @@ const std::string x3000(3000, 'x');
 const std::string longest_value(4096, 'v');
 const std::string too_long = "ignoring g.s: its value is longer than 4096 bytes";
 
-// Loads `text` as the configuration, runs `reads`, then reports the
-// leftovers as the model does; what is printed is kept for comparison.
 struct Reading {
         std::string result;
         std::vector<std::string> warnings;
         std::string printed;
 };
 
+// Loads the file `prepare` makes as the configuration, runs `reads`, then
+// reports the leftovers as the model does; what is printed is kept for
+// comparison.
 template<typename F>
-Reading read_config(std::string_view text, F&& reads)
+Reading read_prepared(const std::function<void(const ConfigFile&)>& prepare, F&& reads)
 {
         ConfigFile file;
-        file.write(text);
+        prepare(file);
         Reading reading;
         reading.printed = stderr_of([&] {
                 ConfigReader reader{file.path()};
@@ -44,6 +49,14 @@ Reading read_config(std::string_view text, F&& reads)
                 reading.warnings = reader.get_warnings();
         });
         return reading;
+}
+
+// The same for a file that holds `text`.
+template<typename F>
+Reading read_config(std::string_view text, F&& reads)
+{
+        return read_prepared([&](const ConfigFile& file) { file.write(text); },
+                             std::forward<F>(reads));
 }
 
 void expect_warnings(const Reading& reading, const std::vector<std::string>& messages)
@@ -102,6 +115,13 @@ auto string(const char* key, std::optional<std::string> def)
 
 const std::string not_utf8 = "[g]\ns=caf\xe9\n";
 
+// The warning for text the key file cannot unescape.
+std::string bad_escape(const std::string& name, const std::string& value)
+{
+        return "invalid escape sequence in " + name + ": '" + value +
+               "' (a backslash is written \\\\)";
+}
+
 INSTANTIATE_TEST_SUITE_P(ConfigReader, ConsumingRead, testing::Values(
     ReadCase{"Integer", "[g]\nn=5\n", integer("n", 7), "5", {}},
     ReadCase{"NegativeInteger", "[g]\nn=-12\n", integer("n", 7), "-12", {}},
@@ -123,7 +143,20 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, ConsumingRead, testing::Values(
     ReadCase{"BooleanWord", "[g]\nb=yes\n", boolean("b", true), "1", {}},
     ReadCase{"BooleanNumberWord", "[g]\nb=2\n", boolean("b", false), "0", {}},
     ReadCase{"StringUnescaped", "[g]\ns=\\sa\\tb\\\\\n", string("s", "d"), "' a\tb\\'", {}},
-    ReadCase{"StringBadEscape", "[g]\ns=a\\q\n", string("s", "d"), "'d'", {}},
+    // Text the key file cannot unescape keeps its default, with a word:
+    // the setting would otherwise just not take effect.
+    ReadCase{"StringBadEscape", "[g]\ns=a\\q\n", string("s", "d"), "'d'",
+             {bad_escape("g.s", "a\\q")}},
+    ReadCase{"StringEscapedBlank", "[g]\ns=DejaVu\\ Sans Mono 14\n", string("s", "d"), "'d'",
+             {bad_escape("g.s", "DejaVu\\ Sans Mono 14")}},
+    ReadCase{"StringEscapeAtTheEnd", "[g]\ns=ab\\\n", string("s", std::nullopt), "none",
+             {bad_escape("g.s", "ab\\")}},
+    ReadCase{"StringBadEscapeInAnEarlierOccurrence", "[g]\ns=a\\q\ns=b\n", string("s", "d"),
+             "'b'", {"unknown or duplicate key in config: g.s"}},
+    // Numbers and booleans are not unescaped: no word, as for any number
+    // that cannot be read.
+    ReadCase{"IntegerWithBackslash", "[g]\nn=1\\q\n", integer("n", 7), "7", {}},
+    ReadCase{"BooleanWithBackslash", "[g]\nb=tr\\ue\n", boolean("b", false), "0", {}},
     ReadCase{"StringNotUtf8", not_utf8, string("s", "d"), "'d'",
              {string_message(not_utf8, "g", "s"), "unknown or duplicate key in config: g.s"}},
     ReadCase{"KeyGivenTwice", "[g]\nn=1\nn=2\n", integer("n", 7), "2",
@@ -162,6 +195,123 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, ConsumingRead, testing::Values(
              {"unknown or duplicate key in config: h.n"}},
     ReadCase{"NulInAComment", "# a\0b\n[g]\nn=5\n"s, integer("n", 7), "5", {}}),
     [](auto const& info) { return std::string{info.param.name}; });
+
+// --- The file's size ------------------------------------------------------------
+
+const std::string too_large =
+    "the configuration file is larger than 1048576 bytes: every setting keeps its default";
+
+// "[g]\nn=5\n" and a comment that makes the file `size` bytes long.
+std::string file_of_size(size_t size)
+{
+        std::string text = "[g]\nn=5\n#";
+        text.resize(size - 1, 'c');
+        return text + "\n";
+}
+
+struct SizeCase {
+        const char* name;
+        std::function<void(const ConfigFile&)> prepare;
+        std::string result;
+        std::vector<std::string> warnings;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSize : public testing::TestWithParam<SizeCase> {};
+
+// A file larger than any real one is refused unread, whatever it holds:
+// every read yields its default, and the one warning says why.
+TEST_P(FileSize, UpToTheBoundIsRead)
+{
+        auto const& c = GetParam();
+        auto reading = read_prepared(c.prepare, [](ConfigReader& r) {
+                return show(r.read_integer("g", "n", 7));
+        });
+        EXPECT_EQ(reading.result, c.result);
+        expect_warnings(reading, c.warnings);
+}
+
+auto sparse(std::string text, off_t size)
+{
+        return [=](const ConfigFile& file) {
+                file.write(text);
+                ASSERT_EQ(truncate(file.path().c_str(), size), 0) << g_strerror(errno);
+        };
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigReader, FileSize, testing::Values(
+    SizeCase{"AtTheBound", [](const ConfigFile& f) { f.write(file_of_size(1 << 20)); }, "5", {}},
+    SizeCase{"OneByteOver", [](const ConfigFile& f) { f.write(file_of_size((1 << 20) + 1)); },
+             "7", {too_large}},
+    SizeCase{"SparseTerabyte", sparse("[g]\nn=5\n", off_t(1) << 40), "7", {too_large}},
+    SizeCase{"SparseTerabyteOfNulBytes", sparse("", off_t(1) << 40), "7", {too_large}},
+    SizeCase{"SparseThreeGigabytesOfNulBytes", sparse("", off_t(3) << 30), "7", {too_large}}),
+    [](auto const& info) { return std::string{info.param.name}; });
+
+// The size a file claims is only a hint: a pipe claims none, as a file
+// that grows while it is read claims too little. No more than one byte
+// past the bound is ever read.
+struct BoundCase {
+        size_t max_bytes;
+        size_t written;
+        bool read; // whole, or refused
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+        *os << c.written << " bytes, at most " << c.max_bytes;
+}
+
+class BoundedRead : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(BoundedRead, StopsOneBytePastTheBound)
+{
+        auto const& c = GetParam();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::string bytes(c.written, 'b');
+        ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        close(fds[1]);
+
+        Error error;
+        auto data = read_config_bytes(fds[0], c.max_bytes, error.out());
+        std::string rest(c.written + 1, '\0');
+        auto left = read(fds[0], rest.data(), rest.size());
+        close(fds[0]);
+
+        if (c.read) {
+                EXPECT_EQ(data, bytes);
+                EXPECT_FALSE(error);
+                EXPECT_EQ(left, 0);
+        } else {
+                EXPECT_EQ(data, std::nullopt);
+                EXPECT_TRUE(error.matches(G_FILE_ERROR, G_FILE_ERROR_FAILED)) << error.message();
+                EXPECT_EQ(left, ssize_t(c.written - c.max_bytes - 1));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigReader, BoundedRead, testing::Values(
+    BoundCase{10, 0, true},
+    BoundCase{10, 10, true},
+    BoundCase{10, 11, false},
+    BoundCase{10, 60000, false},
+    BoundCase{0, 1, false},
+    BoundCase{50000, 60000, false}));
+
+// A file whose size is above the bound is not read at all.
+TEST(ConfigReaderFileSize, ALargerFileIsNotRead)
+{
+        ConfigFile file;
+        sparse("[g]\nn=5\n", off_t(1) << 40)(file);
+        int fd = open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        Error error;
+        EXPECT_EQ(read_config_bytes(fd, max_config_bytes, error.out()), std::nullopt);
+        EXPECT_EQ(error.message(), too_large);
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+        close(fd);
+}
 
 // --- Colours -----------------------------------------------------------------
 
@@ -279,7 +429,13 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, CursorRead, testing::Values(
                         return e;
                 }() + "…' in misc.cursor-shape"}},
     CursorCase{"ControlCharacters", "be\\n\\tam\x1b[2J", "beam", VTE_CURSOR_SHAPE_BLOCK,
-               {"invalid cursor shape 'be\\n\\tam\\x1b[2J' in misc.cursor-shape"}}),
+               {"invalid cursor shape 'be\\n\\tam\\x1b[2J' in misc.cursor-shape"}},
+    CursorCase{"C1Characters", "\xc2\x9d" "0;PWNED\xc2\x9c", "beam", VTE_CURSOR_SHAPE_BLOCK,
+               {"invalid cursor shape '\\u009d0;PWNED\\u009c' in misc.cursor-shape"}},
+    // The default stands in for text that cannot be unescaped, as for an
+    // absent key, and only the escape is reported.
+    CursorCase{"BadEscape", "be\\am", "beam", VTE_CURSOR_SHAPE_IBEAM,
+               {bad_escape("misc.cursor-shape", "be\\am")}}),
     [](auto const& info) { return std::string{info.param.name}; });
 
 using BlinkCase = WordCase<VteCursorBlinkMode>;
@@ -358,6 +514,8 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, OpenWithRead, testing::Values(
                  {"ignoring open-with.a: its value holds a NUL byte"}},
     OpenWithCase{"CommandLongerThanAnyValid", "long=viewer % " + std::string(4096, 'x') + "\n",
                  {}, {"ignoring open-with.long: its value is longer than 4096 bytes"}},
+    OpenWithCase{"BadEscape", "semi=prog a\\;b %\nok=ok %\n", {{"ok", {"ok", "%"}}},
+                 {bad_escape("open-with.semi", "prog a\\;b %")}},
     OpenWithCase{"LongNameQuotedShort", x3000 + "=viewer\n", {},
                  {"ignoring command in open-with." + quote_of(x3000) + ": missing '%'"}}),
     [](auto const& info) { return std::string{info.param.name}; });
@@ -389,14 +547,59 @@ TEST(ConfigReaderWarnings, PrintedRawAndStoredEscaped)
                                 "• &lt;b&gt;bold&lt;/b&gt; &amp; &apos;single&apos; &quot;double&quot;"});
 }
 
-// The key file takes key names that are not UTF-8; the stored line must
-// still be valid markup.
-TEST(ConfigReaderWarnings, KeyNameNotUtf8IsStoredAsValidText)
+// Whatever a warning quotes, neither standard error nor the bar gets a
+// control character or a byte that is not UTF-8: both show them as escapes.
+struct ControlCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> warnings;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlsInWarnings : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlsInWarnings, AreShownAsEscapes)
 {
-        auto reading = read_config("[g]\nk\xff=1\n", [](ConfigReader&) { return ""; });
-        EXPECT_EQ(reading.printed, "brackenfold: unknown or duplicate key in config: g.k\xff\n");
-        EXPECT_EQ(reading.warnings,
-                  std::vector<std::string>{"• unknown or duplicate key in config: g.k\uFFFD"});
+        auto const& c = GetParam();
+        auto reading = read_config(c.text, [](ConfigReader& r) {
+                r.read_cursor("misc", "cursor-shape", "block");
+                return "";
+        });
+        expect_warnings(reading, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigReaderWarnings, ControlsInWarnings, testing::Values(
+    ControlCase{"C1InAValue", "[misc]\ncursor-shape=\xc2\x9b" "2J\xc2\x85\n",
+                {"invalid cursor shape '\\u009b2J\\u0085' in misc.cursor-shape"}},
+    ControlCase{"DeleteInAValue", "[misc]\ncursor-shape=a\x7f\n",
+                {"invalid cursor shape 'a\\x7f' in misc.cursor-shape"}},
+    ControlCase{"C1InAKey", "[g]\n\xc2\x9d" "0;PWNED\xc2\x9c=1\n",
+                {"unknown or duplicate key in config: g.\\u009d0;PWNED\\u009c"}},
+    ControlCase{"C1InAGroup", "[g\xc2\x9b" "2J]\nk=1\n",
+                {"unknown or duplicate key in config: g\\u009b2J.k"}},
+    // The key file takes names that are not UTF-8.
+    ControlCase{"KeyNotUtf8", "[g]\nk\xff\xc2=1\n",
+                {"unknown or duplicate key in config: g.k\\xff\\xc2"}}),
+    [](auto const& info) { return std::string{info.param.name}; });
+
+// GLib's message for a line that is no key, group or comment quotes the
+// line as it is.
+TEST(ConfigReaderWarnings, TheLoadersMessageIsShownWithEscapes)
+{
+        auto text = "[misc]\n\x1b]0;PWNED\x07\n\xc2\x9d" "0;PWNED\xc2\x9c\n"s;
+        auto reading = read_config(text, [](ConfigReader&) { return ""; });
+        ASSERT_EQ(reading.warnings.size(), 1u);
+        EXPECT_NE(reading.printed.find("\\x1b]0;PWNED\\x07"), std::string::npos)
+            << reading.printed;
+        EXPECT_NE(reading.warnings[0].find("\\x1b]0;PWNED\\x07"), std::string::npos)
+            << reading.warnings[0];
+        auto line = std::string_view{reading.printed};
+        ASSERT_TRUE(line.ends_with('\n'));
+        line.remove_suffix(1);
+        for (auto shown : {line, std::string_view{reading.warnings[0]}})
+                for (unsigned char c : shown)
+                        EXPECT_TRUE(c >= 0x20 && c != 0x7f) << int(c) << " in " << shown;
 }
 
 // GLib's own messages quote whole lines and values.

@@ -51,6 +51,15 @@ TEST(FuzzCorpus, EveryInputLoadsIntoASoundConfig)
                         EXPECT_TRUE(g_utf8_validate(line.c_str(), -1, nullptr)) << line;
                         EXPECT_TRUE(is_markup(line)) << line;
                 }
+                // Standard error gets whole lines and no control character
+                // but their ends.
+                EXPECT_TRUE(out.empty() || out.ends_with('\n')) << out;
+                EXPECT_TRUE(g_utf8_validate(out.c_str(), gssize(out.size()), nullptr)) << out;
+                for (auto p = out.c_str(); *p; p = g_utf8_next_char(p)) {
+                        auto c = g_utf8_get_char(p);
+                        EXPECT_TRUE(c == '\n' || (c >= 0x20 && (c < 0x7f || c > 0x9f)))
+                            << "U+" << std::hex << c << " in " << out;
+                }
                 for (auto const& program : config->open_with)
                         EXPECT_NE(std::ranges::find(program.argv, "%"), program.argv.end());
                 EXPECT_NE(config->font, nullptr);

@@ -62,12 +62,62 @@ INSTANTIATE_TEST_SUITE_P(EmptyOrUnset, ShellFallbackTest,
 
 namespace {
 
-TEST(Warning, PrintsOneLineUnchanged)
+// The line printer is the one way to standard error: whatever a message
+// quotes (a line of the file, a value, a name that is not UTF-8), no
+// control character reaches the terminal that shows it, and every line
+// stays one line. Ordinary text is printed as it is.
+struct LineCase {
+        const char* name;
+        std::string message;
+        std::string shown; // what follows "brackenfold: " on the line
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class WarningLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(WarningLine, PrintsOneLineWithControlsEscaped)
 {
+        auto const& c = GetParam();
         testing::internal::CaptureStderr();
-        warning("a <b>&amp; \"quoted\"\nsecond line");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "brackenfold: a <b>&amp; \"quoted\"\nsecond line\n");
+        warning(c.message.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "brackenfold: " + c.shown + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LinePrinter, WarningLine, testing::Values(
+    LineCase{"Markup", "a <b>&amp; \"quoted\" 'single'", "a <b>&amp; \"quoted\" 'single'"},
+    LineCase{"Backslashes", "font=DejaVu\\ Sans \\x1b", "font=DejaVu\\ Sans \\x1b"},
+    LineCase{"Unicode", "caf\u00e9 \u2022 \u65e5\u672c \u00a0nbsp \u00ff \U0001F600",
+             "caf\u00e9 \u2022 \u65e5\u672c \u00a0nbsp \u00ff \U0001F600"},
+    // C0
+    LineCase{"LineFeed", "first\nsecond\n", "first\\nsecond\\n"},
+    LineCase{"Tab", "a\tb", "a\\tb"},
+    LineCase{"CarriageReturn", "over\rwritten", "over\\x0dwritten"},
+    LineCase{"EscapeAndBell", "line \x1b]0;PWNED\x07 end", "line \\x1b]0;PWNED\\x07 end"},
+    LineCase{"ClearScreen", "\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},
+    LineCase{"FirstAndLastC0", "\x01\x1f", "\\x01\\x1f"},
+    // DEL
+    LineCase{"Delete", "a\x7f b", "a\\x7f b"},
+    // C1, as UTF-8: the whole range, and its neighbours left alone.
+    LineCase{"C1OperatingSystemCommand", "\xc2\x9d" "0;PWNED\xc2\x9c",
+             "\\u009d0;PWNED\\u009c"},
+    LineCase{"C1Range", "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f", "\\u0080\\u0085\\u009b\\u009f"},
+    LineCase{"AfterC1", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
+    // Bytes that are not UTF-8, each shown as a byte: a lone C1 byte is
+    // what an eight-bit terminal reads as a control.
+    LineCase{"StrayBytes", "g.k\xff \x9b" "2J \x9d", "g.k\\xff \\x9b" "2J \\x9d"},
+    LineCase{"TruncatedCharacter", "end \xe2\x80", "end \\xe2\\x80"},
+    LineCase{"OverlongSlash", "\xc0\xaf", "\\xc0\\xaf"},
+    LineCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+    LineCase{"Latin1", "caf\xe9", "caf\\xe9"}),
+    [](auto const& info) { return std::string{info.param.name}; });
+
+// The line of the standard output takes the same form.
+TEST(MessageLine, IsTheWarningLine)
+{
+        EXPECT_EQ(message_line("no \x1b[31mred\xc2\x9b \xff"),
+                  "brackenfold: no \\x1b[31mred\\u009b \\xff\n");
+        EXPECT_EQ(message_line(std::string_view{"nul\0byte", 8}), "brackenfold: nul\\x00byte\n");
 }
 
 TEST(Warning, NullMessageIsRefusedByName)

@@ -170,6 +170,48 @@ TEST_F(ConfigApplyTest, TheReportInTheBarIsBoundedWhateverTheFileHolds)
         EXPECT_EQ(lines[21], "… and 82 more warnings");
 }
 
+// A file larger than any real one is not read, however large: at start-up
+// and on a reload alike it is reported in the bar and every setting takes
+// its default.
+TEST_F(ConfigApplyTest, AFileTooLargeIsReportedAndEverySettingKeepsItsDefault)
+{
+        const std::string settings = "[misc]\nscrollback=42\ncursor-shape=beam\n";
+        const std::string report = "Configuration loaded with warnings:\n• the configuration "
+                                   "file is larger than 1048576 bytes: every setting keeps its "
+                                   "default";
+        auto scrollback = [&] {
+                guint lines = 0;
+                g_object_get(terminal->vte, "scrollback-lines", &lines, nullptr);
+                return lines;
+        };
+        write_sparse_config(settings, off_t(1) << 40);
+        {
+                QuietStderr quiet;
+                recreate();
+        }
+        EXPECT_TRUE(revealed());
+        EXPECT_EQ(bar_text(), report);
+        EXPECT_EQ(gtk_info_bar_get_message_type(terminal->infobar), GTK_MESSAGE_WARNING);
+        EXPECT_EQ(scrollback(), 10000u);
+        EXPECT_EQ(vte_terminal_get_cursor_shape(terminal->vte), VTE_CURSOR_SHAPE_BLOCK);
+
+        reload(settings);
+        EXPECT_EQ(bar_text(), "Configuration loaded successfully.");
+        ASSERT_EQ(scrollback(), 42u);
+        for (auto size : {off_t(1) << 40, off_t(3) << 30, off_t(1 << 20) + 1}) {
+                reload(settings);
+                write_sparse_config(settings, size);
+                {
+                        QuietStderr quiet;
+                        terminal_load_config(terminal, true);
+                }
+                EXPECT_EQ(bar_text(), report) << size;
+                EXPECT_EQ(scrollback(), 10000u) << size;
+                EXPECT_EQ(vte_terminal_get_cursor_shape(terminal->vte), VTE_CURSOR_SHAPE_BLOCK)
+                    << size;
+        }
+}
+
 // --- Scroll bar ----------------------------------------------------------
 
 struct ScrollbarCase {

@@ -4,6 +4,7 @@
 #include "vte-compat.hh"
 
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -48,6 +49,12 @@ void write_config(std::string_view text)
         auto dir = CharPtr{g_build_filename(g_get_user_config_dir(), "brackenfold", nullptr)};
         g_mkdir_with_parents(dir.get(), 0700);
         std::ofstream{config_path(), std::ios::binary | std::ios::trunc} << text;
+}
+
+void write_sparse_config(std::string_view text, off_t size)
+{
+        write_config(text);
+        ASSERT_EQ(truncate(config_path().c_str(), size), 0) << g_strerror(errno);
 }
 
 void remove_config()

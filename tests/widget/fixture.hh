@@ -4,6 +4,8 @@
 
 #include "terminal-private.hh"
 
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +28,9 @@ GtkWindow* new_counted_window(int* draws);
 // Writes (or with nullopt removes) $XDG_CONFIG_HOME/brackenfold/config.
 void write_config(std::string_view text);
 void remove_config();
+// Writes `text` as the configuration, then makes the file `size` bytes
+// long without filling it (sparse, read as NUL bytes).
+void write_sparse_config(std::string_view text, off_t size);
 
 class TerminalTest : public testing::Test {
 protected:

@@ -553,15 +553,16 @@ TEST_F(LinksTest, AProgramThatCannotStartIsReportedAndTheBarStays)
 }
 
 // A directory the child reported need not be UTF-8: the bar shows the
-// error with the stray bytes replaced, not the message before it.
+// error with the stray bytes replaced, not the message before it, and
+// standard error shows them as escapes.
 TEST_F(LinksTest, AnErrorNamingANonUtf8PathIsStillShown)
 {
         infobar_show(terminal, "an older message", GTK_MESSAGE_INFO, std::nullopt);
         testing::internal::CaptureStderr();
         spawn_detached(terminal, "/nonexistent/\xff\xfe", {"true"});
         auto err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("/nonexistent/\xff\xfe"), std::string::npos)
-            << "standard error gets the raw bytes";
+        EXPECT_NE(err.find("/nonexistent/\\xff\\xfe"), std::string::npos) << err;
+        EXPECT_EQ(err.find("\xff"), std::string::npos) << "standard error gets a raw byte";
         std::string shown = gtk_label_get_text(terminal->infobar_label);
         EXPECT_TRUE(g_utf8_validate(shown.c_str(), -1, nullptr));
         EXPECT_NE(shown.find("/nonexistent/\uFFFD\uFFFD"), std::string::npos) << shown;
