@@ -48,15 +48,6 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
         return joined;
 }
 
-
-// The key file's own answer for a key it does not have.
-void set_key_not_found(GError** error, const std::string& group, const std::string& key)
-{
-        g_set_error(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_KEY_NOT_FOUND,
-                    "Key file does not have key “%s” in group “%s”",
-                    key.c_str(), group.c_str());
-}
-
 bool has_placeholder(const std::vector<std::string>& argv)
 {
         return std::ranges::find(argv, "%") != argv.end();
@@ -141,24 +132,23 @@ std::string_view trim(std::string_view text)
         return text;
 }
 
-// Every group and key whose value holds a NUL byte or is longer than any
-// valid one, found as the key file finds groups and keys in the same bytes.
-// The key file would cut a value short at its NUL without a word. Of a key
-// given more than once, only the last occurrence counts, as only that one
-// is read.
-std::unordered_map<std::string, std::unordered_map<std::string, UnusableValue>>
-unusable_values(std::string_view data)
+} // namespace
+
+// Found as the key file finds groups and keys in the same bytes: its API
+// cannot tell a value it cut short. Of a key given more than once, only the
+// last occurrence counts, as only that one is read. The configuration
+// fuzzer checks this against the key file itself.
+std::unordered_map<std::string, std::unordered_set<std::string>>
+values_with_nul(std::string_view data)
 {
-        std::unordered_map<std::string, std::unordered_map<std::string, UnusableValue>> found;
-        if (data.size() <= max_value_bytes && data.find('\0') == std::string_view::npos)
+        std::unordered_map<std::string, std::unordered_set<std::string>> found;
+        if (data.find('\0') == std::string_view::npos)
                 return found;
         std::string group;
         for (size_t start = 0; start < data.size();) {
                 auto end = std::min(data.find('\n', start), data.size());
                 auto line = data.substr(start, end - start);
                 start = end + 1;
-                if (line.ends_with('\r'))
-                        line.remove_suffix(1);
                 // What the key file's parser sees of the line.
                 auto nul = line.find('\0');
                 auto seen = trim(line.substr(0, nul));
@@ -177,19 +167,14 @@ unusable_values(std::string_view data)
                 auto equals = seen.find('=');
                 if (equals == std::string_view::npos)
                         continue;
-                auto problem = nul != std::string_view::npos ? UnusableValue::holds_nul
-                               : trim(seen.substr(equals + 1)).size() > max_value_bytes
-                                   ? UnusableValue::too_long
-                                   : UnusableValue::none;
-                if (problem != UnusableValue::none)
-                        found[group][std::string{trim(seen.substr(0, equals))}] = problem;
+                auto key = std::string{trim(seen.substr(0, equals))};
+                if (nul != std::string_view::npos)
+                        found[group].insert(key);
                 else if (auto keys = found.find(group); keys != found.end())
-                        keys->second.erase(std::string{trim(seen.substr(0, equals))});
+                        keys->second.erase(key);
         }
         return found;
 }
-
-} // namespace
 
 std::optional<std::string> read_config_bytes(int fd, size_t max_bytes, GError** error)
 {
@@ -237,7 +222,7 @@ ConfigReader::ConfigReader(const std::string& path) : m_key_file{g_key_file_new(
         auto data = read_file(path, error.out());
         if (data && g_key_file_load_from_data(m_key_file.get(), data->data(), data->size(),
                                               G_KEY_FILE_NONE, error.out())) {
-                m_unusable = unusable_values(*data);
+                m_nul_values = values_with_nul(*data);
                 return;
         }
         if (error.matches(G_FILE_ERROR, G_FILE_ERROR_NOENT))
@@ -262,26 +247,26 @@ void ConfigReader::append_warning(const std::string& message)
 
 bool ConfigReader::refuse_value(const std::string& group, const std::string& key)
 {
-        auto keys = m_unusable.find(group);
-        if (keys == m_unusable.end())
+        auto raw = CharPtr{g_key_file_get_value(m_key_file.get(), group.c_str(), key.c_str(),
+                                                nullptr)};
+        if (!raw)
                 return false;
-        auto problem = keys->second.find(key);
-        if (problem == keys->second.end() ||
-            !g_key_file_has_key(m_key_file.get(), group.c_str(), key.c_str(), nullptr))
-                return false;
-        if (problem->second == UnusableValue::holds_nul)
+        if (auto keys = m_nul_values.find(group);
+            keys != m_nul_values.end() && keys->second.contains(key))
                 warn([&] {
                         /* Translators: the group, then the key. */
                         return printf_string(_("ignoring %s.%s: its value holds a NUL byte"),
                                              quoted(group).c_str(), quoted(key).c_str());
                 });
-        else
+        else if (strlen(g_strchomp(raw.get())) > max_value_bytes)
                 warn([&] {
                         /* Translators: the group, the key, then a number of bytes. */
                         auto format = _("ignoring %s.%s: its value is longer than %d bytes");
                         return printf_string(format, quoted(group).c_str(), quoted(key).c_str(),
                                              int(max_value_bytes));
                 });
+        else
+                return false;
         return true;
 }
 
@@ -305,30 +290,6 @@ void ConfigReader::warn(F&& message)
 }
 
 // --- The consuming read ----------------------------------------------------
-
-bool ConfigReader::check_not_consumed(const std::string& group,
-                                      const std::string& key, GError** error) const
-{
-        auto consumed = m_consumed.find(group);
-        if (consumed == m_consumed.end() || !consumed->second.contains(key))
-                return true;
-        set_key_not_found(error, group, key);
-        return false;
-}
-
-bool ConfigReader::remove_key(const std::string& group, const std::string& key,
-                              GError** error)
-{
-        if (!check_not_consumed(group, key, error))
-                return false;
-        if (!g_key_file_has_key(m_key_file.get(), group.c_str(), key.c_str(), error)) {
-                if (error && !*error)
-                        set_key_not_found(error, group, key);
-                return false;
-        }
-        m_consumed[group].insert(key);
-        return true;
-}
 
 const std::vector<std::string>* ConfigReader::listing(const std::string& group,
                                                       GError** error)
@@ -374,51 +335,36 @@ ConfigReader::list_keys(const std::string& group, GError** error)
         return left;
 }
 
-// A value counts only once it has been read and removed, so each key can be
-// read successfully once, and whatever is left at the end is unknown.
+// A value counts only once it has been asked for, so each key can be read
+// successfully once, and whatever is left at the end is unknown.
 template<typename T, typename Get>
 std::optional<T> ConfigReader::consume(const std::string& group,
                                        const std::string& key,
                                        std::optional<T> def, Asked asked, Get get)
 {
-        // Claimed before the read, so the key is looked up once; a failed
-        // read gives the claim back.
+        // Claimed before the read, so the key is looked up once.
         auto& consumed = m_consumed[group];
         auto [claim, unclaimed] = consumed.insert(key);
+        if (!unclaimed || refuse_value(group, key))
+                return def;
         Error error;
-        std::optional<T> value;
-        if (unclaimed) {
-                // Asked for, so not unknown: the claim stays.
-                if (refuse_value(group, key))
-                        return def;
-                value = get(group.c_str(), key.c_str(), error.out());
-                if (!error)
-                        return value;
+        auto value = get(group.c_str(), key.c_str(), error.out());
+        if (!error)
+                return value;
+        if (!report_failed_read(error.get(), group, key, asked))
                 consumed.erase(claim);
-        } else {
-                set_key_not_found(error.out(), group, key);
-        }
-
-        if (error.get()->domain != G_KEY_FILE_ERROR) {
-                log_unexpected_error(error.get(), __FILE__, __LINE__);
-                return std::nullopt;
-        }
-        handle_key_file_error(error.get(), group, key, asked);
         return def;
 }
 
-void ConfigReader::handle_key_file_error(const GError* error,
-                                         const std::string& group,
-                                         const std::string& key, Asked asked)
+bool ConfigReader::report_failed_read(const GError* error, const std::string& group,
+                                      const std::string& key, Asked asked)
 {
-        g_return_if_fail(error != NULL);
-
         if (error->domain != G_KEY_FILE_ERROR) {
                 log_unexpected_error(error, __FILE__, __LINE__);
-                return;
+                return false;
         }
         switch (error->code) {
-        case G_KEY_FILE_ERROR_INVALID_VALUE: {
+        case G_KEY_FILE_ERROR_INVALID_VALUE:
                 // A number nobody can use is not worth a warning. Text with
                 // a backslash the key file does not take (a blank or a
                 // semicolon behind it, say) was meant as something: without
@@ -436,21 +382,12 @@ void ConfigReader::handle_key_file_error(const GError* error,
                                                      quoted(key).c_str(),
                                                      quoted(raw ? raw.get() : "").c_str());
                         });
-                Error removal;
-                if (remove_key(group, key, removal.out()))
-                        break;
-                if (removal.get()->domain == G_KEY_FILE_ERROR)
-                        g_debug("%s: Could not remove existing and valid key entry",
-                                G_STRLOC);
-                else
-                        log_unexpected_error(removal.get(), __FILE__, __LINE__);
-                break;
-        }
+                return true;
         case G_KEY_FILE_ERROR_UNKNOWN_ENCODING:
                 warn([&] { return std::string{error->message}; });
-                break;
+                return false;
         default:
-                break;
+                return false;
         }
 }
 
@@ -639,13 +576,11 @@ void ConfigReader::log_unknown_keys()
         auto groups = StrvPtr{g_key_file_get_groups(m_key_file.get(), nullptr)};
         for (auto group = groups.get(); group && *group; ++group) {
                 Error error;
+                // A group the key file has just named always lists.
                 auto keys = list_keys(*group, error.out());
                 if (!keys) {
-                        if (error.get()->domain != G_KEY_FILE_ERROR) {
-                                log_unexpected_error(error.get(), __FILE__, __LINE__);
-                                return;
-                        }
-                        break;
+                        log_unexpected_error(error.get(), __FILE__, __LINE__);
+                        return;
                 }
                 for (auto key : *keys)
                         if (count++ < max_listed_keys)

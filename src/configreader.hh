@@ -21,9 +21,6 @@
 #include <utility>
 #include <vector>
 
-// Why a value in the file is not read.
-enum class UnusableValue { none, holds_nul, too_long };
-
 struct OpenWithProgram {
         std::string name;
         std::vector<std::string> argv;
@@ -92,18 +89,14 @@ private:
         // unescaped is reported.
         enum class Asked { number_or_boolean, text };
 
-        void handle_key_file_error(const GError* error,
-                                   const std::string& group,
-                                   const std::string& key, Asked asked);
-
         template<typename T, typename Get>
         std::optional<T> consume(const std::string& group,
                                  const std::string& key,
                                  std::optional<T> def, Asked asked, Get get);
-        bool check_not_consumed(const std::string& group,
-                                const std::string& key, GError** error) const;
-        bool remove_key(const std::string& group, const std::string& key,
-                        GError** error);
+        // Reports a read that failed; whether the key still counts as asked
+        // for, and so not as unknown.
+        bool report_failed_read(const GError* error, const std::string& group,
+                                const std::string& key, Asked asked);
         const std::vector<std::string>* listing(const std::string& group,
                                                 GError** error);
         std::optional<CharPtr> read_text(const std::string& group,
@@ -122,9 +115,8 @@ private:
         std::unordered_map<std::string, std::unordered_set<std::string>> m_consumed;
         // Every key of a group as the key file lists it, once asked for.
         std::unordered_map<std::string, std::vector<std::string>> m_listings;
-        // Groups and keys whose value in the file is not to be read.
-        std::unordered_map<std::string, std::unordered_map<std::string, UnusableValue>>
-            m_unusable;
+        // Groups and keys whose value in the file holds a NUL byte.
+        std::unordered_map<std::string, std::unordered_set<std::string>> m_nul_values;
         std::vector<std::string> m_warnings;
         size_t m_left_out = 0;
 };
@@ -139,6 +131,11 @@ constexpr size_t max_config_bytes = size_t(1) << 20;
 // is only a hint: no more than `max_bytes` + 1 bytes are ever read, so a
 // file that grows while it is read is refused too.
 std::optional<std::string> read_config_bytes(int fd, size_t max_bytes, GError** error);
+
+// Every group and key of the key file in `data` whose value holds a NUL
+// byte: the key file cuts such a value short without a word.
+std::unordered_map<std::string, std::unordered_set<std::string>>
+values_with_nul(std::string_view data);
 
 // "… and N more warnings", translated.
 std::string left_out_warnings(size_t count);

@@ -2,6 +2,7 @@
 // Feeds arbitrary bytes to the whole configuration model as its file, then
 // the same bytes at the start of a file larger than any real one.
 #include "config.hh"
+#include "config_checks.hh"
 #include "fatal_logs.hh"
 
 #include <glib/gstdio.h>
@@ -161,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 check(config);
         });
         check_printed(printed);
+        auto bytes = std::string_view{reinterpret_cast<const char*>(data), size};
+        if (auto fault = config_checks::nul_verdict_fault(bytes, values_with_nul(bytes)))
+                fail_on(fault->c_str());
 
         // Sparse: the bytes read as NUL bytes after the input.
         if (truncate(path.c_str(), size_past_the_bound(data, size)) != 0)

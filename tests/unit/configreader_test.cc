@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "configreader.hh"
+#include "config_checks.hh"
 #include "config_files.hh"
 
 #include <fcntl.h>
@@ -172,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, ConsumingRead, testing::Values(
     // anything is made of it, whatever its type.
     ReadCase{"LongestValue", "[g]\ns=" + longest_value + "\n", string("s", "d"),
              "'" + longest_value + "'", {}},
+    // Blanks at the end of a line are no part of the bound.
+    ReadCase{"LongestValueAndBlanks", "[g]\ns=" + longest_value + " \t\n", string("s", "d"),
+             "'" + longest_value + " \t'", {}},
     ReadCase{"StringLongerThanAnyValid", "[g]\ns=" + longest_value + "v\n", string("s", "d"),
              "'d'", {too_long}},
     ReadCase{"IntegerLongerThanAnyValid", "[g]\ns=" + std::string(5000, '1') + "\n",
@@ -195,6 +199,31 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, ConsumingRead, testing::Values(
              {"unknown or duplicate key in config: h.n"}},
     ReadCase{"NulInAComment", "# a\0b\n[g]\nn=5\n"s, integer("n", 7), "5", {}}),
     [](auto const& info) { return std::string{info.param.name}; });
+
+// The reader finds the values the key file cuts short at a NUL byte as the
+// key file finds them: its verdict, with a wrong one shown to be told.
+class NulVerdict : public testing::TestWithParam<std::string> {};
+
+TEST_P(NulVerdict, IsTheKeyFiles)
+{
+        auto const& text = GetParam();
+        auto found = values_with_nul(text);
+        EXPECT_EQ(config_checks::nul_verdict_fault(text, found), std::nullopt);
+        ASSERT_FALSE(found.empty());
+        EXPECT_NE(config_checks::nul_verdict_fault(text, {}), std::nullopt);
+        auto& keys = found.begin()->second;
+        keys.insert("n");
+        keys.insert("s");
+        keys.insert("t");
+        EXPECT_NE(config_checks::nul_verdict_fault(text, found), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigReader, NulVerdict, testing::Values(
+    "[g]\ns=beam\0 triangle\nt=1\n"s,
+    "[g]\n  n = 1\0 2\r\nt=\0\n"s,
+    "[g]\nn=1\0\nn=2\ns=\0\n"s,
+    "[g]\nn=3\n[h]\n[g]\nn=1\0 2\nt=3\n"s,
+    "# a\0b\n[g]\nn=\0\n[h]\nn=5\n[ h ]\ns=\0\n"s));
 
 // --- The file's size ------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // once broke the reader, a tooltip, a paste or the directory check stay
 // covered by every test run.
 #include "config.hh"
+#include "config_checks.hh"
 #include "config_files.hh"
 #include "link_checks.hh"
 #include "osc7_checks.hh"
@@ -36,6 +37,16 @@ bool is_markup(const std::string& text)
         return pango_parse_markup(text.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
+std::string file_text(const std::string& path)
+{
+        char* text = nullptr;
+        gsize size = 0;
+        Error error;
+        if (!g_file_get_contents(path.c_str(), &text, &size, error.out()))
+                throw std::runtime_error{error.message()};
+        return {CharPtr{text}.get(), size};
+}
+
 TEST(FuzzCorpus, EveryInputLoadsIntoASoundConfig)
 {
         auto files = corpus_files("corpus");
@@ -63,17 +74,10 @@ TEST(FuzzCorpus, EveryInputLoadsIntoASoundConfig)
                 for (auto const& program : config->open_with)
                         EXPECT_NE(std::ranges::find(program.argv, "%"), program.argv.end());
                 EXPECT_NE(config->font, nullptr);
+                auto text = file_text(path);
+                EXPECT_EQ(config_checks::nul_verdict_fault(text, values_with_nul(text)),
+                          std::nullopt);
         }
-}
-
-std::string file_text(const std::string& path)
-{
-        char* text = nullptr;
-        gsize size = 0;
-        Error error;
-        if (!g_file_get_contents(path.c_str(), &text, &size, error.out()))
-                throw std::runtime_error{error.message()};
-        return {CharPtr{text}.get(), size};
 }
 
 TEST(FuzzCorpus, LinksShowTheirHostAndDroppedNamesStayOneWord)
