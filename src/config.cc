@@ -4,36 +4,69 @@
 
 #include <glib/gi18n-lib.h>
 
-#include <array>
 #include <string_view>
 
 namespace {
 
-constexpr auto misc = "misc";
-constexpr auto colours = "colours";
-constexpr auto default_font = "Monospace 12";
-
-struct PaletteDefault {
-        const char* name;
-        const char* normal;
-        const char* bright;
+// Bright green is written out: Pango reads colour names as CSS does, where
+// "green" is a dark green (#008000), darker than normal green.
+const ConfigKey keys[] = {
+    {"misc", "autohide-mouse", "false", &Config::autohide_mouse},
+    {"misc", "cursor-shape", "block", &Config::cursor_shape},
+    {"misc", "cursor-blink", "system", &Config::cursor_blink},
+    {"misc", "font", "Monospace 12", &Config::font},
+    {"misc", "scrollback", "10000", &Config::scrollback},
+    {"misc", "scrollbar", "true", &Config::scrollbar},
+    {"misc", "allow-hyperlinks", "false", &Config::allow_hyperlinks},
+    {"misc", "prefer-osc7", "true", &Config::prefer_osc7},
+    {"misc", "resize-hints", "true", &Config::resize_hints},
+    {"misc", "bold-is-bright", "false", &Config::bold_is_bright},
+    {"colours", "foreground", nullptr, &Config::foreground},
+    {"colours", "background", nullptr, &Config::background},
+    {"colours", "cursor.foreground", nullptr, &Config::cursor_foreground},
+    {"colours", "cursor.background", nullptr, &Config::cursor_background},
+    {"colours", "bold", nullptr, &Config::bold},
+    {"colours", "normal.black", "black", PaletteEntry{0}},
+    {"colours", "bright.black", "grey50", PaletteEntry{8}},
+    {"colours", "normal.red", "red3", PaletteEntry{1}},
+    {"colours", "bright.red", "red", PaletteEntry{9}},
+    {"colours", "normal.green", "green3", PaletteEntry{2}},
+    {"colours", "bright.green", "#00ff00", PaletteEntry{10}},
+    {"colours", "normal.yellow", "yellow3", PaletteEntry{3}},
+    {"colours", "bright.yellow", "yellow", PaletteEntry{11}},
+    {"colours", "normal.blue", "blue2", PaletteEntry{4}},
+    {"colours", "bright.blue", "#5c5cff", PaletteEntry{12}},
+    {"colours", "normal.magenta", "magenta3", PaletteEntry{5}},
+    {"colours", "bright.magenta", "magenta", PaletteEntry{13}},
+    {"colours", "normal.cyan", "cyan3", PaletteEntry{6}},
+    {"colours", "bright.cyan", "cyan", PaletteEntry{14}},
+    {"colours", "normal.white", "grey90", PaletteEntry{7}},
+    {"colours", "bright.white", "white", PaletteEntry{15}},
 };
 
-// Entry i is "normal.<name>", entry i + 8 "bright.<name>". Bright green is
-// written out: Pango reads colour names as CSS does, where "green" is a dark
-// green (#008000), darker than normal green.
-constexpr std::array<PaletteDefault, 8> palette_defaults{{
-    {"black", "black", "grey50"},
-    {"red", "red3", "red"},
-    {"green", "green3", "#00ff00"},
-    {"yellow", "yellow3", "yellow"},
-    {"blue", "blue2", "#5c5cff"},
-    {"magenta", "magenta3", "magenta"},
-    {"cyan", "cyan3", "cyan"},
-    {"white", "grey90", "white"},
-}};
+template<typename... F>
+struct Overloaded : F... {
+        using F::operator()...;
+};
 
 } // namespace
+
+std::span<const ConfigKey> config_keys()
+{
+        return keys;
+}
+
+const char* config_key_type(const ConfigKey& key)
+{
+        return std::visit(
+            Overloaded{[](bool Config::*) { return "boolean"; },
+                       [](int Config::*) { return "integer"; },
+                       [](FontPtr Config::*) { return "text"; },
+                       [](VteCursorShape Config::*) { return "word"; },
+                       [](VteCursorBlinkMode Config::*) { return "word"; },
+                       [](auto) { return "colour"; }},
+            key.field);
+}
 
 Config::Config() : Config(default_path()) {}
 
@@ -84,62 +117,54 @@ std::string Config::default_path()
         return path.get();
 }
 
-// The reader consumes what it reads, so this sequence is at once the list of
+// The reader consumes what it reads, so the keys are at once the list of
 // valid keys and the order of the warnings; the report of what is left over
 // must come last.
 void Config::load()
 {
-        load_misc();
-        load_colours();
-        load_palette();
+        for (auto const& key : keys)
+                std::visit([&](auto field) { read(key, field); }, key.field);
         open_with = m_reader.read_open_with({});
         m_reader.log_unknown_keys();
 }
 
-void Config::load_misc()
+void Config::read(const ConfigKey& key, bool Config::*field)
 {
-        auto& reader = m_reader;
-        autohide_mouse = reader.read_boolean(misc, "autohide-mouse", false).value_or(false);
-        cursor_shape = reader.read_cursor(misc, "cursor-shape", "block");
-        cursor_blink = reader.read_blink(misc, "cursor-blink", "system");
-        auto font_name = reader.read_string(misc, "font", default_font).value_or(default_font);
-        font = FontPtr{pango_font_description_from_string(font_name.c_str())};
-        scrollback = reader.read_integer(misc, "scrollback", 10000).value_or(10000);
-        scrollbar = reader.read_boolean(misc, "scrollbar", true).value_or(true);
-        allow_hyperlinks = reader.read_boolean(misc, "allow-hyperlinks", false).value_or(false);
-        prefer_osc7 = reader.read_boolean(misc, "prefer-osc7", true).value_or(true);
-        resize_hints = reader.read_boolean(misc, "resize-hints", true).value_or(true);
-        bold_is_bright = reader.read_boolean(misc, "bold-is-bright", false).value_or(false);
+        auto def = std::string_view{key.def} == "true";
+        this->*field = m_reader.read_boolean(key.group, key.key, def).value_or(def);
 }
 
-// The highlight colours have no key: the terminal keeps its own.
-void Config::load_colours()
+void Config::read(const ConfigKey& key, int Config::*field)
 {
-        auto& reader = m_reader;
-        foreground = reader.read_colour(colours, "foreground", std::nullopt);
-        background = reader.read_colour(colours, "background", std::nullopt);
-        cursor_foreground = reader.read_colour(colours, "cursor.foreground", std::nullopt);
-        cursor_background = reader.read_colour(colours, "cursor.background", std::nullopt);
-        bold = reader.read_colour(colours, "bold", std::nullopt);
+        auto def = int(g_ascii_strtoll(key.def, nullptr, 10));
+        this->*field = m_reader.read_integer(key.group, key.key, def).value_or(def);
 }
 
-void Config::load_palette()
+void Config::read(const ConfigKey& key, FontPtr Config::*field)
 {
-        for (size_t i = 0; i < palette_defaults.size(); ++i) {
-                auto const& entry = palette_defaults[i];
-                palette[i] = read_palette_colour(std::string{"normal."} + entry.name,
-                                                 entry.normal);
-                palette[i + 8] = read_palette_colour(std::string{"bright."} + entry.name,
-                                                     entry.bright);
-        }
+        auto name = m_reader.read_string(key.group, key.key, key.def).value_or(key.def);
+        this->*field = FontPtr{pango_font_description_from_string(name.c_str())};
 }
 
-GdkRGBA Config::read_palette_colour(const std::string& key, const char* def)
+void Config::read(const ConfigKey& key, VteCursorShape Config::*field)
 {
-        if (auto colour = m_reader.read_colour(colours, key, def))
-                return *colour;
-        // Only a failed read yields nothing; the palette has no holes.
-        GdkRGBA colour{};
-        gdk_rgba_parse(&colour, def);
-        return colour;
+        this->*field = m_reader.read_cursor(key.group, key.key, key.def);
+}
+
+void Config::read(const ConfigKey& key, VteCursorBlinkMode Config::*field)
+{
+        this->*field = m_reader.read_blink(key.group, key.key, key.def);
+}
+
+void Config::read(const ConfigKey& key, std::optional<GdkRGBA> Config::*field)
+{
+        this->*field = m_reader.read_colour(key.group, key.key, optional_string(key.def));
+}
+
+void Config::read(const ConfigKey& key, PaletteEntry entry)
+{
+        // Every palette colour has a default that parses, so a read always
+        // gives a colour.
+        palette[entry.index] =
+            m_reader.read_colour(key.group, key.key, key.def).value_or(GdkRGBA{});
 }

@@ -10,10 +10,41 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 using FontPtr = Owned<PangoFontDescription, pango_font_description_free>;
+
+class Config;
+
+// Entry `index` of the palette: 0 to 7 the normal colours, 8 to 15 the
+// bright ones.
+struct PaletteEntry {
+        size_t index;
+};
+
+// A key of the file: its group and name, its default as the file writes it
+// (none: the terminal keeps its own), and the field it sets, whose type is
+// the key's.
+struct ConfigKey {
+        const char* group;
+        const char* key;
+        const char* def;
+        std::variant<bool Config::*, int Config::*, FontPtr Config::*,
+                     VteCursorShape Config::*, VteCursorBlinkMode Config::*,
+                     std::optional<GdkRGBA> Config::*, PaletteEntry>
+            field;
+};
+
+// Every key but the open-with group's, in the order they are read, which
+// is the order of their warnings.
+std::span<const ConfigKey> config_keys();
+
+// What the key holds, as the README names it: "boolean", "integer",
+// "text", "word" or "colour".
+const char* config_key_type(const ConfigKey& key);
 
 class Config {
 public:
@@ -45,22 +76,21 @@ public:
         template<typename Read>
         static std::shared_ptr<const Config> or_defaults(Read&& read);
 
-        bool autohide_mouse = false;
-        VteCursorShape cursor_shape = VTE_CURSOR_SHAPE_BLOCK;
-        VteCursorBlinkMode cursor_blink = VTE_CURSOR_BLINK_SYSTEM;
+        // Each set by the key of config_keys() that names it.
+        bool autohide_mouse{};
+        VteCursorShape cursor_shape{};
+        VteCursorBlinkMode cursor_blink{};
         FontPtr font;
-        int scrollback = 10000;
-        bool scrollbar = true;
-        bool allow_hyperlinks = false;
-        bool prefer_osc7 = true;
-        bool resize_hints = true;
-        bool bold_is_bright = false;
+        int scrollback{};
+        bool scrollbar{};
+        bool allow_hyperlinks{};
+        bool prefer_osc7{};
+        bool resize_hints{};
+        bool bold_is_bright{};
         std::optional<GdkRGBA> foreground;
         std::optional<GdkRGBA> background;
         std::optional<GdkRGBA> cursor_foreground;
         std::optional<GdkRGBA> cursor_background;
-        std::optional<GdkRGBA> highlight_foreground;
-        std::optional<GdkRGBA> highlight_background;
         std::optional<GdkRGBA> bold;
         std::array<GdkRGBA, 16> palette{};
         std::vector<OpenWithProgram> open_with;
@@ -71,10 +101,13 @@ private:
         static std::string unread_message(const std::string& why);
 
         void load();
-        void load_misc();
-        void load_colours();
-        void load_palette();
-        GdkRGBA read_palette_colour(const std::string& key, const char* def);
+        void read(const ConfigKey& key, bool Config::*field);
+        void read(const ConfigKey& key, int Config::*field);
+        void read(const ConfigKey& key, FontPtr Config::*field);
+        void read(const ConfigKey& key, VteCursorShape Config::*field);
+        void read(const ConfigKey& key, VteCursorBlinkMode Config::*field);
+        void read(const ConfigKey& key, std::optional<GdkRGBA> Config::*field);
+        void read(const ConfigKey& key, PaletteEntry entry);
 
         ConfigReader m_reader;
 };

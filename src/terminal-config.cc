@@ -160,6 +160,7 @@ static const GdkRGBA* colour_or_null(const std::optional<GdkRGBA>& colour)
         return colour ? &*colour : nullptr;
 }
 
+// The highlight colours have no key: the terminal keeps its own.
 static void apply_colours(Terminal* self, const Config& config)
 {
         auto vte = self->vte;
@@ -169,8 +170,6 @@ static void apply_colours(Terminal* self, const Config& config)
         vte_terminal_set_color_bold(vte, colour_or_null(config.bold));
         vte_terminal_set_color_cursor_foreground(vte, colour_or_null(config.cursor_foreground));
         vte_terminal_set_color_cursor(vte, colour_or_null(config.cursor_background));
-        vte_terminal_set_color_highlight_foreground(vte, colour_or_null(config.highlight_foreground));
-        vte_terminal_set_color_highlight(vte, colour_or_null(config.highlight_background));
 }
 
 void remove_open_with_items(Terminal* self)

@@ -1,25 +1,40 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The example configuration that is installed with the program: it names
-// every key, each at its default, so that using it as it stands changes
-// nothing and no key is misspelt or filed under the wrong group.
+// The example configuration that is installed with the program, the
+// README and the manual page: each names every key the program reads, with
+// the type and default the program has, so that using the example as it
+// stands changes nothing and no key is misspelt or filed under the wrong
+// group.
 #include "config.hh"
 
 #include <glib/gstdio.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+// Failures name a key as the file does.
+void PrintTo(const ConfigKey& key, std::ostream* os)
+{
+        *os << key.group << "." << key.key;
+}
+
 namespace {
 
-std::string example_path()
+// A file of the source tree, by its path from the top.
+std::string source_path(const char* name)
 {
         auto srcdir = g_getenv("TEST_SRCDIR");
         if (!srcdir)
                 throw std::runtime_error{"TEST_SRCDIR is not set"};
-        return std::string{srcdir} + "/../data/config.example";
+        return std::string{srcdir} + "/../" + name;
+}
+
+std::string example_path()
+{
+        return source_path("data/config.example");
 }
 
 std::string read_text(const std::string& path)
@@ -39,39 +54,50 @@ bool same_colour(const std::optional<GdkRGBA>& a, const std::optional<GdkRGBA>& 
         return gdk_rgba_equal(&*a, &*b);
 }
 
-// The names of the fields in which two configurations differ.
+std::string name_of(const ConfigKey& key)
+{
+        return std::string{key.group} + "." + key.key;
+}
+
+// A test's name for the key: "misc_font".
+std::string test_name(const testing::TestParamInfo<ConfigKey>& info)
+{
+        std::string name;
+        for (auto c : name_of(info.param))
+                name += g_ascii_isalnum(c) ? c : '_';
+        return name;
+}
+
+// Whether the field `key` sets is the same in both.
+bool same_field(const ConfigKey& key, const Config& a, const Config& b)
+{
+        return std::visit(
+            [&](auto field) {
+                    using Field = decltype(field);
+                    if constexpr (std::is_same_v<Field, PaletteEntry>)
+                            return bool(gdk_rgba_equal(&a.palette[field.index],
+                                                       &b.palette[field.index]));
+                    else if constexpr (std::is_same_v<Field, FontPtr Config::*>)
+                            return bool(pango_font_description_equal((a.*field).get(),
+                                                                     (b.*field).get()));
+                    else if constexpr (std::is_same_v<Field, std::optional<GdkRGBA> Config::*>)
+                            return same_colour(a.*field, b.*field);
+                    else
+                            return a.*field == b.*field;
+            },
+            key.field);
+}
+
+// The keys whose fields differ in two configurations, and "open-with".
 std::vector<std::string> differences(const Config& a, const Config& b)
 {
-        std::vector<std::string> fields;
-        auto check = [&](bool same, const char* field) {
-                if (!same)
-                        fields.push_back(field);
-        };
-        check(a.autohide_mouse == b.autohide_mouse, "autohide_mouse");
-        check(a.cursor_shape == b.cursor_shape, "cursor_shape");
-        check(a.cursor_blink == b.cursor_blink, "cursor_blink");
-        check(a.font && b.font && pango_font_description_equal(a.font.get(), b.font.get()),
-              "font");
-        check(a.scrollback == b.scrollback, "scrollback");
-        check(a.scrollbar == b.scrollbar, "scrollbar");
-        check(a.allow_hyperlinks == b.allow_hyperlinks, "allow_hyperlinks");
-        check(a.prefer_osc7 == b.prefer_osc7, "prefer_osc7");
-        check(a.resize_hints == b.resize_hints, "resize_hints");
-        check(a.bold_is_bright == b.bold_is_bright, "bold_is_bright");
-        check(same_colour(a.foreground, b.foreground), "foreground");
-        check(same_colour(a.background, b.background), "background");
-        check(same_colour(a.cursor_foreground, b.cursor_foreground), "cursor_foreground");
-        check(same_colour(a.cursor_background, b.cursor_background), "cursor_background");
-        check(same_colour(a.highlight_foreground, b.highlight_foreground),
-              "highlight_foreground");
-        check(same_colour(a.highlight_background, b.highlight_background),
-              "highlight_background");
-        check(same_colour(a.bold, b.bold), "bold");
-        for (size_t i = 0; i < a.palette.size(); ++i)
-                check(gdk_rgba_equal(&a.palette[i], &b.palette[i]),
-                      ("palette[" + std::to_string(i) + "]").c_str());
-        check(a.open_with == b.open_with, "open_with");
-        return fields;
+        std::vector<std::string> keys;
+        for (auto const& key : config_keys())
+                if (!same_field(key, a, b))
+                        keys.push_back(name_of(key));
+        if (a.open_with != b.open_with)
+                keys.push_back("open-with");
+        return keys;
 }
 
 // A scratch configuration file, removed with the object.
@@ -121,53 +147,20 @@ TEST(ExampleConfig, LoadsWithoutWarningsAndChangesNothing)
         ASSERT_TRUE(defaults().get_warnings().empty());
 }
 
-// A key of the program with a valid value other than its default, and the
-// one field that value must change.
-struct Key {
-        const char* group;
-        const char* key;
-        const char* other_value;
-        const char* field;
-};
-
-std::ostream& operator<<(std::ostream& out, const Key& key)
+// A valid value of `key` other than its default.
+std::string other_value(const ConfigKey& key)
 {
-        return out << key.group << "." << key.key;
+        std::string_view type = config_key_type(key);
+        if (type == "boolean")
+                return std::string_view{key.def} == "true" ? "false" : "true";
+        if (type == "integer")
+                return "123";
+        if (type == "text")
+                return "Sans Bold 7";
+        if (type == "word")
+                return std::string_view{key.key} == "cursor-shape" ? "beam" : "false";
+        return "#010203";
 }
-
-const Key known_keys[] = {
-    {"misc", "autohide-mouse", "true", "autohide_mouse"},
-    {"misc", "cursor-shape", "beam", "cursor_shape"},
-    {"misc", "cursor-blink", "false", "cursor_blink"},
-    {"misc", "font", "Sans Bold 7", "font"},
-    {"misc", "scrollback", "123", "scrollback"},
-    {"misc", "scrollbar", "false", "scrollbar"},
-    {"misc", "allow-hyperlinks", "true", "allow_hyperlinks"},
-    {"misc", "prefer-osc7", "false", "prefer_osc7"},
-    {"misc", "resize-hints", "false", "resize_hints"},
-    {"misc", "bold-is-bright", "true", "bold_is_bright"},
-    {"colours", "foreground", "#010203", "foreground"},
-    {"colours", "background", "#010203", "background"},
-    {"colours", "cursor.foreground", "#010203", "cursor_foreground"},
-    {"colours", "cursor.background", "#010203", "cursor_background"},
-    {"colours", "bold", "#010203", "bold"},
-    {"colours", "normal.black", "#010203", "palette[0]"},
-    {"colours", "bright.black", "#010203", "palette[8]"},
-    {"colours", "normal.red", "#010203", "palette[1]"},
-    {"colours", "bright.red", "#010203", "palette[9]"},
-    {"colours", "normal.green", "#010203", "palette[2]"},
-    {"colours", "bright.green", "#010203", "palette[10]"},
-    {"colours", "normal.yellow", "#010203", "palette[3]"},
-    {"colours", "bright.yellow", "#010203", "palette[11]"},
-    {"colours", "normal.blue", "#010203", "palette[4]"},
-    {"colours", "bright.blue", "#010203", "palette[12]"},
-    {"colours", "normal.magenta", "#010203", "palette[5]"},
-    {"colours", "bright.magenta", "#010203", "palette[13]"},
-    {"colours", "normal.cyan", "#010203", "palette[6]"},
-    {"colours", "bright.cyan", "#010203", "palette[14]"},
-    {"colours", "normal.white", "#010203", "palette[7]"},
-    {"colours", "bright.white", "#010203", "palette[15]"},
-};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -179,7 +172,7 @@ std::vector<std::string> lines_of(const std::string& text)
 }
 
 // The example's line for `key`, set or commented out, within its group.
-std::optional<size_t> find_key(const std::vector<std::string>& lines, const Key& key)
+std::optional<size_t> find_key(const std::vector<std::string>& lines, const ConfigKey& key)
 {
         std::string group;
         std::string set = std::string{key.key} + "=";
@@ -195,25 +188,31 @@ std::optional<size_t> find_key(const std::vector<std::string>& lines, const Key&
         return std::nullopt;
 }
 
-class ExampleKey : public testing::TestWithParam<Key> {};
+class ExampleKey : public testing::TestWithParam<ConfigKey> {};
 
-// Changing the example's value proves the key is spelt as the program reads
-// it, in the right group, and feeds the right field.
+// The example sets a key with a default to it, and shows the others
+// commented out. Changing the example's value proves the key is spelt as
+// the program reads it, in the right group, and feeds a field of its own.
 TEST_P(ExampleKey, IsPresentAndReadIntoItsField)
 {
         auto key = GetParam();
         auto lines = lines_of(read_text(example_path()));
         auto index = find_key(lines, key);
-        ASSERT_TRUE(index) << key << " is missing from the example";
+        ASSERT_TRUE(index) << name_of(key) << " is missing from the example";
+        if (key.def)
+                EXPECT_EQ(lines[*index], std::string{key.key} + "=" + key.def);
+        else
+                EXPECT_TRUE(lines[*index].starts_with("#")) << lines[*index];
 
-        lines[*index] = std::string{key.key} + "=" + key.other_value;
+        lines[*index] = std::string{key.key} + "=" + other_value(key);
         ConfigFile changed{joined(lines)};
         Config config{changed.path()};
         EXPECT_EQ(config.get_warnings(), std::vector<std::string>{});
-        EXPECT_EQ(differences(config, defaults()), std::vector<std::string>{key.field});
+        EXPECT_EQ(differences(config, defaults()), std::vector<std::string>{name_of(key)});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKey, ExampleKey, testing::ValuesIn(known_keys));
+INSTANTIATE_TEST_SUITE_P(EveryKey, ExampleKey, testing::ValuesIn(config_keys()),
+                         test_name);
 
 // The commented-out samples are ready to use: removing their "#" gives
 // valid settings.
@@ -235,12 +234,95 @@ TEST(ExampleConfig, CommentedSamplesAreValid)
         Config config{file.path()};
         EXPECT_EQ(config.get_warnings(), std::vector<std::string>{});
         EXPECT_EQ(differences(config, defaults()),
-                  (std::vector<std::string>{"foreground", "background", "cursor_foreground",
-                                            "cursor_background", "bold", "open_with"}));
+                  (std::vector<std::string>{"colours.foreground", "colours.background",
+                                            "colours.cursor.foreground",
+                                            "colours.cursor.background", "colours.bold",
+                                            "open-with"}));
         ASSERT_EQ(config.open_with.size(), 1u);
         EXPECT_EQ(config.open_with[0].name, "Firefox");
         EXPECT_EQ(config.open_with[0].argv,
                   (std::vector<std::string>{"firefox", "--new-window", "%"}));
+}
+
+// The default of the palette colour `name` ("red"), normal and bright.
+std::pair<std::string, std::string> palette_defaults(std::string_view name)
+{
+        std::pair<std::string, std::string> defaults;
+        for (auto const& key : config_keys()) {
+                std::string_view written = key.key;
+                if (written == "normal." + std::string{name})
+                        defaults.first = key.def;
+                else if (written == "bright." + std::string{name})
+                        defaults.second = key.def;
+        }
+        return defaults;
+}
+
+// What the README and the manual page write for `key`: a row of a table
+// with its type and default, or, for a colour without a default, its name.
+struct Documented {
+        std::string readme;
+        std::string manual;
+};
+
+Documented documented(const ConfigKey& key)
+{
+        std::string name = key.key;
+        std::string type = config_key_type(key);
+        if (!key.def)
+                return {"`" + name + "`", name};
+        if (type == "colour") {
+                auto colour = name.substr(name.find('.') + 1);
+                auto [normal, bright] = palette_defaults(colour);
+                return {"| `" + colour + "` | `" + normal + "` | `" + bright + "` |",
+                        colour + "\t" + normal + "\t" + bright + "\n"};
+        }
+        std::string escaped;
+        for (auto c : name)
+                escaped += c == '-' ? "\\-" : std::string(1, c);
+        std::string def = key.def;
+        return {"| `" + name + "` | " + type + " | `" + def + "` |",
+                ".BR " + escaped + " \" (" + type + ", default \" " +
+                    (def.find(' ') != std::string::npos ? "\"" + def + "\"" : def) + " )\n"};
+}
+
+class DocumentedKey : public testing::TestWithParam<ConfigKey> {};
+
+TEST_P(DocumentedKey, WithItsTypeAndDefault)
+{
+        auto expected = documented(GetParam());
+        EXPECT_NE(read_text(source_path("README.md")).find(expected.readme), std::string::npos)
+            << expected.readme;
+        EXPECT_NE(read_text(source_path("data/brackenfold.1")).find(expected.manual),
+                  std::string::npos)
+            << expected.manual;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKey, DocumentedKey, testing::ValuesIn(config_keys()),
+                         test_name);
+
+// Every row of the README's tables of keys and palette colours is one the
+// program reads.
+TEST(ConfigDocs, TheReadmeTablesNameNoOtherKey)
+{
+        std::vector<std::string> rows;
+        for (auto const& key : config_keys())
+                if (key.def)
+                        rows.push_back(documented(key).readme);
+        std::string section;
+        int checked = 0;
+        for (auto const& line : lines_of(read_text(source_path("README.md")))) {
+                if (line.starts_with("### "))
+                        section = line;
+                else if ((section == "### `[misc]`" || section == "### `[colours]`") &&
+                         line.starts_with("| `")) {
+                        EXPECT_TRUE(std::ranges::any_of(
+                            rows, [&](auto const& row) { return line.starts_with(row); }))
+                            << line;
+                        ++checked;
+                }
+        }
+        EXPECT_EQ(checked, 18);
 }
 
 } // namespace

@@ -54,8 +54,7 @@ void expect_defaults(const Config& config)
         EXPECT_FALSE(config.bold_is_bright);
         for (auto const* single : {&config.foreground, &config.background,
                                    &config.cursor_foreground, &config.cursor_background,
-                                   &config.highlight_foreground,
-                                   &config.highlight_background, &config.bold})
+                                   &config.bold})
                 EXPECT_FALSE(single->has_value());
         for (int i = 0; i < 16; ++i) {
                 auto want = colour(default_palette[i]);
@@ -408,8 +407,6 @@ TEST(Config, ReadsEveryKey)
         expect_colour(c.cursor_foreground, "#070809");
         expect_colour(c.cursor_background, "#0a0b0c");
         expect_colour(c.bold, "#0d0e0f");
-        EXPECT_FALSE(c.highlight_foreground.has_value());
-        EXPECT_FALSE(c.highlight_background.has_value());
         for (int i = 0; i < 16; ++i) {
                 auto want = colour(CharPtr{g_strdup_printf("#%02x0000", 0x10 + i)}.get());
                 EXPECT_TRUE(gdk_rgba_equal(&c.palette[i], &want)) << i;
