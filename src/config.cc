@@ -5,6 +5,7 @@
 #include <glib/gi18n-lib.h>
 
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -122,49 +123,41 @@ std::string Config::default_path()
 // must come last.
 void Config::load()
 {
-        for (auto const& key : keys)
-                std::visit([&](auto field) { read(key, field); }, key.field);
+        auto& r = m_reader;
+        for (auto const& k : keys) {
+                auto [group, key, def] = std::tuple{k.group, k.key, k.def};
+                std::visit(
+                    Overloaded{
+                        [&](bool Config::*field) {
+                                auto value = std::string_view{def} == "true";
+                                this->*field = r.read_boolean(group, key, value).value_or(value);
+                        },
+                        [&](int Config::*field) {
+                                auto value = int(g_ascii_strtoll(def, nullptr, 10));
+                                this->*field = r.read_integer(group, key, value).value_or(value);
+                        },
+                        [&](FontPtr Config::*field) {
+                                auto name = r.read_string(group, key, def).value_or(def);
+                                this->*field =
+                                    FontPtr{pango_font_description_from_string(name.c_str())};
+                        },
+                        [&](VteCursorShape Config::*field) {
+                                this->*field = r.read_cursor(group, key, def);
+                        },
+                        [&](VteCursorBlinkMode Config::*field) {
+                                this->*field = r.read_blink(group, key, def);
+                        },
+                        [&](std::optional<GdkRGBA> Config::*field) {
+                                this->*field = r.read_colour(group, key, optional_string(def));
+                        },
+                        // Every palette colour has a default that parses, so
+                        // a read always gives a colour.
+                        [&](PaletteEntry entry) {
+                                palette[entry.index] =
+                                    r.read_colour(group, key, def).value_or(GdkRGBA{});
+                        }},
+                    k.field);
+        }
         open_with = m_reader.read_open_with({});
         m_reader.log_unknown_keys();
-}
-
-void Config::read(const ConfigKey& key, bool Config::*field)
-{
-        auto def = std::string_view{key.def} == "true";
-        this->*field = m_reader.read_boolean(key.group, key.key, def).value_or(def);
-}
-
-void Config::read(const ConfigKey& key, int Config::*field)
-{
-        auto def = int(g_ascii_strtoll(key.def, nullptr, 10));
-        this->*field = m_reader.read_integer(key.group, key.key, def).value_or(def);
-}
-
-void Config::read(const ConfigKey& key, FontPtr Config::*field)
-{
-        auto name = m_reader.read_string(key.group, key.key, key.def).value_or(key.def);
-        this->*field = FontPtr{pango_font_description_from_string(name.c_str())};
-}
-
-void Config::read(const ConfigKey& key, VteCursorShape Config::*field)
-{
-        this->*field = m_reader.read_cursor(key.group, key.key, key.def);
-}
-
-void Config::read(const ConfigKey& key, VteCursorBlinkMode Config::*field)
-{
-        this->*field = m_reader.read_blink(key.group, key.key, key.def);
-}
-
-void Config::read(const ConfigKey& key, std::optional<GdkRGBA> Config::*field)
-{
-        this->*field = m_reader.read_colour(key.group, key.key, optional_string(key.def));
-}
-
-void Config::read(const ConfigKey& key, PaletteEntry entry)
-{
-        // Every palette colour has a default that parses, so a read always
-        // gives a colour.
-        palette[entry.index] =
-            m_reader.read_colour(key.group, key.key, key.def).value_or(GdkRGBA{});
 }

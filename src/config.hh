@@ -101,13 +101,6 @@ private:
         static std::string unread_message(const std::string& why);
 
         void load();
-        void read(const ConfigKey& key, bool Config::*field);
-        void read(const ConfigKey& key, int Config::*field);
-        void read(const ConfigKey& key, FontPtr Config::*field);
-        void read(const ConfigKey& key, VteCursorShape Config::*field);
-        void read(const ConfigKey& key, VteCursorBlinkMode Config::*field);
-        void read(const ConfigKey& key, std::optional<GdkRGBA> Config::*field);
-        void read(const ConfigKey& key, PaletteEntry entry);
 
         ConfigReader m_reader;
 };
