@@ -113,7 +113,7 @@ static std::string user_config_dir()
 
 std::string Config::default_path()
 {
-        auto path = CharPtr{g_build_filename(user_config_dir().c_str(), "brackenfold",
+        auto path = CharPtr{g_build_filename(user_config_dir().c_str(), program_name,
                                              "config", nullptr)};
         return path.get();
 }

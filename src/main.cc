@@ -68,7 +68,7 @@ int main(int argc, char** argv)
             g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))};
         g_signal_connect(window.get(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         window_set_terminal_icon(window.get());
-        gtk_window_set_title(window.get(), "brackenfold");
+        gtk_window_set_title(window.get(), program_name);
 
         auto screen = gtk_window_get_screen(window.get());
         auto css = take_ref(gtk_css_provider_new());

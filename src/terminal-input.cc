@@ -6,8 +6,6 @@
 
 #include <utility>
 
-static constexpr const char* program_name = "brackenfold";
-
 void vte_copy(Terminal* self, VteFormat format)
 {
         g_return_if_fail(self != NULL);

@@ -86,7 +86,7 @@ void open_terminal_here(Terminal* self)
 {
         g_return_if_fail(BRACKENFOLD_IS_TERMINAL(self));
         if (auto directory = get_working_directory(self))
-                spawn_detached(self, directory->c_str(), {"brackenfold"});
+                spawn_detached(self, directory->c_str(), {program_name});
 }
 
 void open_directory_here(Terminal* self)

@@ -137,15 +137,15 @@ std::string escape_controls(std::string_view text)
 
 std::string message_line(std::string_view message)
 {
-        return "brackenfold: " + escape_controls(message) + "\n";
+        return std::string{program_name} + ": " + escape_controls(message) + "\n";
 }
 
-void warning(const char* message)
+void print_line(std::FILE* stream, const char* message)
 {
+        g_return_if_fail(stream != NULL);
         g_return_if_fail(message != NULL);
-        // One write for the whole line, however many warnings come.
         auto line = message_line(message);
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fwrite(line.data(), 1, line.size(), stream);
 }
 
 std::string Utils::get_shell()

@@ -10,6 +10,7 @@
 #undef G_STRFUNC
 #define G_STRFUNC (static_cast<const char*>(__func__))
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -100,6 +101,10 @@ private:
         GError* m_error = nullptr;
 };
 
+// The program's name: the command that starts it, its window's title, its
+// directory of configuration and the mark of its messages.
+inline constexpr const char* program_name = "brackenfold";
+
 // Copies a C string that may be absent.
 std::optional<std::string> optional_string(const char* text);
 
@@ -126,8 +131,15 @@ std::string escape_controls(std::string_view text);
 // output as anything but text.
 std::string message_line(std::string_view message);
 
+// Prints message_line(message) on `stream`, in one write however many
+// lines come.
+void print_line(std::FILE* stream, const char* message);
+
 // Prints message_line(message) on standard error.
-void warning(const char* message);
+inline void warning(const char* message)
+{
+        print_line(stderr, message);
+}
 
 // `text` as markup that shows it as written: made valid UTF-8 (markup must
 // be), then escaped.

@@ -136,7 +136,7 @@ TEST(Warning, NullMessageIsRefusedByName)
         g_log_remove_handler(nullptr, id);
         g_log_set_always_fatal(fatal);
 
-        EXPECT_EQ(logged, "warning: assertion 'message != NULL' failed");
+        EXPECT_EQ(logged, "print_line: assertion 'message != NULL' failed");
         EXPECT_EQ(printed, "");
 }
 
