@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 
 enum { PROP_0, PROP_WINDOW, N_PROPS };
@@ -161,27 +162,6 @@ static void terminal_class_init(TerminalClass* klass)
         g_object_class_install_properties(object_class, N_PROPS, properties);
 }
 
-// The start of the child completes in the main loop, possibly after the
-// terminal is gone: the callback reaches it through a weak reference.
-static void spawn_terminal_callback(VteTerminal* terminal, GPid pid,
-                                    GError* error, gpointer data) noexcept
-{
-        auto weak = static_cast<GWeakRef*>(data);
-        auto self = static_cast<Terminal*>(g_weak_ref_get(weak));
-        g_weak_ref_clear(weak);
-        g_free(weak);
-        auto holder = take_ref(self);
-
-        g_return_if_fail(self != NULL);
-        g_return_if_fail(terminal != NULL);
-
-        if (error) {
-                g_print("%s", message_line(error->message).c_str());
-                std::exit(1);
-        }
-        self->priv->child_pid = pid;
-}
-
 // The search bar's content stays hidden until the bar is first revealed (see
 // the template), whoever reveals it.
 static void search_revealer_changed(GtkRevealer* revealer, GParamSpec*,
@@ -283,26 +263,36 @@ static std::vector<std::string> command_vector(int argc, char** argv)
         return {Utils::get_shell()};
 }
 
-// The terminal watches the child it started, then reports the outcome as
-// for a start of its own.
-static void child_started(GObject* source, GAsyncResult* result, gpointer data) noexcept
+// A child that cannot be started ends the program, with the reason on
+// standard output. A started one is watched by its terminal or, with the
+// terminal gone (and so the pty, which hangs the child up), still reaped
+// when it ends.
+static void child_started(Terminal* self, GPid pid, const GError* error)
 {
-        g_return_if_fail(VTE_IS_PTY(source));
-        Error error;
-        GPid pid = -1;
-        auto started = vte_pty_spawn_finish(VTE_PTY(source), result, &pid, error.out());
-        auto self = RefPtr<Terminal>{
-            static_cast<Terminal*>(g_weak_ref_get(static_cast<GWeakRef*>(data)))};
-        auto vte = self ? self->vte : nullptr;
-        if (started && vte)
-                vte_terminal_watch_child(vte, pid);
-        // With the terminal gone, the pty goes too and the child is hung
-        // up: it is still reaped when it ends.
-        else if (started)
+        if (error) {
+                print_line(stdout, error->message);
+                std::exit(1);
+        }
+        if (!self) {
                 g_child_watch_add(pid, +[](GPid child, int, gpointer) noexcept {
                         g_spawn_close_pid(child);
                 }, nullptr);
-        spawn_terminal_callback(vte, started ? pid : -1, started ? nullptr : error.get(), data);
+                return;
+        }
+        vte_terminal_watch_child(self->vte, pid);
+        self->priv->child_pid = pid;
+}
+
+// The start of the child completes in the main loop, possibly after the
+// terminal is gone: it reaches the terminal through a weak reference.
+static void spawn_finished(GObject* source, GAsyncResult* result, gpointer data) noexcept
+{
+        auto weak = std::unique_ptr<WeakRef<Terminal>>{static_cast<WeakRef<Terminal>*>(data)};
+        g_return_if_fail(VTE_IS_PTY(source));
+        Error error;
+        GPid pid = -1;
+        vte_pty_spawn_finish(VTE_PTY(source), result, &pid, error.out());
+        child_started(weak->get().get(), pid, error.get());
 }
 
 // The terminal sets up the modes of a pty it takes (the character set among
@@ -316,15 +306,14 @@ static void spawn_child(Terminal* self, int argc, char** argv)
         Error error;
         auto pty = take_ref(
             vte_terminal_pty_new_sync(self->vte, VTE_PTY_DEFAULT, nullptr, error.out()));
-        auto weak = g_new0(GWeakRef, 1);
-        g_weak_ref_init(weak, self);
         if (!pty) {
-                spawn_terminal_callback(self->vte, -1, error.get(), weak);
+                child_started(self, -1, error.get());
                 return;
         }
         vte_terminal_set_pty(self->vte, pty.get());
         vte_pty_spawn_async(pty.get(), nullptr, c_argv.data(), nullptr, G_SPAWN_SEARCH_PATH,
-                            nullptr, nullptr, nullptr, -1, nullptr, child_started, weak);
+                            nullptr, nullptr, nullptr, -1, nullptr, spawn_finished,
+                            new WeakRef<Terminal>{self});
 }
 
 Terminal* terminal_new(int argc, char** argv, GtkContainer* parent,

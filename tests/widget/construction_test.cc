@@ -6,6 +6,9 @@
 #include <gtest/gtest-spi.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <cstring>
 
 namespace {
@@ -155,6 +158,42 @@ TEST_F(TerminalTest, TakesDropsFromConstruction)
         ASSERT_TRUE(iterate_until([&] { return second->priv->child_pid != 0; }));
         gtk_widget_destroy(GTK_WIDGET(other.get()));
         iterate_pending();
+}
+
+// The child's start completes in the main loop, possibly after its
+// terminal is gone: no fault (a critical would end the tests), and the
+// child is still reaped when it ends.
+TEST_F(TerminalTest, AChildWhoseTerminalWentBeforeItStartedIsReaped)
+{
+        auto dir = CharPtr{g_dir_make_tmp("child-start-XXXXXX", nullptr)};
+        ASSERT_TRUE(dir);
+        auto pid_file = std::string{dir.get()} + "/pid";
+        auto other = RefPtr<GtkWindow>{
+            GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))};
+        char* argv[] = {const_cast<char*>("brackenfold"), const_cast<char*>("sh"),
+                        const_cast<char*>("-c"),
+                        const_cast<char*>("echo $$ > \"$0.new\" && mv \"$0.new\" \"$0\""),
+                        pid_file.data(), nullptr};
+        auto gone = terminal_new(5, argv, GTK_CONTAINER(other.get()), other.get());
+        // Kept open, the pty does not hang the child up before it tells
+        // who it is.
+        auto pty = share_ref(vte_terminal_get_pty(gone->vte));
+        gtk_widget_destroy(GTK_WIDGET(other.get()));
+
+        std::string text;
+        EXPECT_TRUE(iterate_until([&] {
+                gchar* contents = nullptr;
+                if (!g_file_get_contents(pid_file.c_str(), &contents, nullptr, nullptr))
+                        return false;
+                text = CharPtr{contents}.get();
+                return true;
+        }));
+        g_remove(pid_file.c_str());
+        g_rmdir(dir.get());
+        auto pid = pid_t(g_ascii_strtoll(text.c_str(), nullptr, 10));
+        ASSERT_GT(pid, 0) << text;
+        // A child that has ended but is not reaped can still be signalled.
+        EXPECT_TRUE(iterate_until([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
 }
 
 std::string font_of(GtkWidget* widget)
