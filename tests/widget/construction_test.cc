@@ -27,6 +27,20 @@ TEST_F(TerminalTest, StartsWithOnlyTheTerminalShown)
         EXPECT_GT(terminal->priv->child_pid, 0);
 }
 
+// What the file at `path` holds, once the main loop has run until it
+// exists.
+std::optional<std::string> contents_once_there(const std::string& path)
+{
+        std::optional<std::string> contents;
+        iterate_until([&] {
+                gchar* text = nullptr;
+                if (g_file_get_contents(path.c_str(), &text, nullptr, nullptr))
+                        contents = CharPtr{text}.get();
+                return contents.has_value();
+        });
+        return contents;
+}
+
 // A child whose first act is to look at its terminal's modes, and stay.
 class ChildStartTest : public TerminalTest {
 protected:
@@ -57,15 +71,9 @@ protected:
 // look finds it done, the terminal's UTF-8 input mode among it.
 TEST_F(ChildStartTest, FindsItsTerminalSetUpAtItsFirstLook)
 {
-        std::string seen;
-        ASSERT_TRUE(iterate_until([&] {
-                gchar* text = nullptr;
-                if (!g_file_get_contents(modes.c_str(), &text, nullptr, nullptr))
-                        return false;
-                seen = CharPtr{text}.get();
-                return true;
-        }));
-        EXPECT_THAT(seen, testing::ContainsRegex("(^|[ \n])iutf8([ \n]|$)"));
+        auto seen = contents_once_there(modes);
+        ASSERT_TRUE(seen);
+        EXPECT_THAT(*seen, testing::ContainsRegex("(^|[ \n])iutf8([ \n]|$)"));
 }
 
 TEST_F(TerminalTest, LinkMenuHasOnlyCopyUri)
@@ -180,18 +188,12 @@ TEST_F(TerminalTest, AChildWhoseTerminalWentBeforeItStartedIsReaped)
         auto pty = share_ref(vte_terminal_get_pty(gone->vte));
         gtk_widget_destroy(GTK_WIDGET(other.get()));
 
-        std::string text;
-        EXPECT_TRUE(iterate_until([&] {
-                gchar* contents = nullptr;
-                if (!g_file_get_contents(pid_file.c_str(), &contents, nullptr, nullptr))
-                        return false;
-                text = CharPtr{contents}.get();
-                return true;
-        }));
+        auto text = contents_once_there(pid_file);
         g_remove(pid_file.c_str());
         g_rmdir(dir.get());
-        auto pid = pid_t(g_ascii_strtoll(text.c_str(), nullptr, 10));
-        ASSERT_GT(pid, 0) << text;
+        ASSERT_TRUE(text);
+        auto pid = pid_t(g_ascii_strtoll(text->c_str(), nullptr, 10));
+        ASSERT_GT(pid, 0) << *text;
         // A child that has ended but is not reaped can still be signalled.
         EXPECT_TRUE(iterate_until([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
 }
