@@ -149,10 +149,9 @@ static void prepare_standard_menu(Terminal* self)
         auto has_selection = vte_terminal_get_has_selection(self->vte);
         gtk_widget_set_sensitive(self->copy_item_text, has_selection);
         gtk_widget_set_sensitive(self->copy_item_html, has_selection);
-        gtk_widget_set_sensitive(self->open_terminal_item,
-                                 get_working_directory(self).has_value());
-        gtk_widget_set_sensitive(self->open_directory_item,
-                                 get_working_directory(self).has_value());
+        auto has_directory = get_working_directory(self).has_value();
+        gtk_widget_set_sensitive(self->open_terminal_item, has_directory);
+        gtk_widget_set_sensitive(self->open_directory_item, has_directory);
 }
 
 static void show_context_menu(Terminal* self, GdkEventButton* event)
