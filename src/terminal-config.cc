@@ -11,22 +11,11 @@
 
 // --- Notification bar ------------------------------------------------------
 
-static gboolean infobar_timeout_expired(gpointer data) noexcept
-{
-        auto self = static_cast<Terminal*>(data);
-        g_return_val_if_fail(BRACKENFOLD_IS_TERMINAL(self), G_SOURCE_REMOVE);
-        gtk_info_bar_set_revealed(self->infobar, false);
-        self->priv->infobar_timeout.reset();
-        return G_SOURCE_REMOVE;
-}
-
-// Also used when the terminal is destroyed: the timer's reference would
-// otherwise keep a terminal without widgets alive until it fires.
+// Also used when the terminal is destroyed: the timer would otherwise act on
+// a terminal without widgets.
 void infobar_cancel_timeout(Terminal* self)
 {
-        // Emptied before the removal, which drops the timer's reference.
-        if (auto id = std::exchange(self->priv->infobar_timeout, std::nullopt))
-                g_source_remove(*id);
+        self->priv->infobar_timeout.reset();
 }
 
 void infobar_show(Terminal* self, const char* message, GtkMessageType type,
@@ -42,11 +31,10 @@ void infobar_show(Terminal* self, const char* message, GtkMessageType type,
         // A pending timer belongs to an older message: it must never hide
         // this one.
         infobar_cancel_timeout(self);
-        auto priv = self->priv;
         if (timeout)
-                priv->infobar_timeout = g_timeout_add_seconds_full(
-                    G_PRIORITY_DEFAULT, *timeout, infobar_timeout_expired,
-                    g_object_ref(self), g_object_unref);
+                self->priv->infobar_timeout.start(std::chrono::seconds{*timeout}, [self] {
+                        gtk_info_bar_set_revealed(self->infobar, false);
+                });
 
         // The bar stays hidden until its first message (see the template);
         // shown before it is revealed, it slides in.

@@ -34,7 +34,7 @@ struct TerminalPrivate {
         bool overlay_scrolling_disabled = false;
         std::optional<std::string> match_uri;
         std::optional<std::string> hyperlink_uri;
-        std::optional<guint> infobar_timeout;
+        Timer infobar_timeout;
         double scroll_accumulator = 0.0;
         ZoomGeometry zoom_geometry;
         SizeHold size_hold;

@@ -148,6 +148,38 @@ void print_line(std::FILE* stream, const char* message)
         std::fwrite(line.data(), 1, line.size(), stream);
 }
 
+void Timer::start(std::chrono::seconds delay, std::function<void()> callback)
+{
+        reset();
+        m_callback = std::move(callback);
+        m_id = g_timeout_add_seconds(guint(delay.count()), fire, this);
+}
+
+void Timer::start(std::chrono::milliseconds delay, std::function<void()> callback)
+{
+        reset();
+        m_callback = std::move(callback);
+        m_id = g_timeout_add(guint(delay.count()), fire, this);
+}
+
+void Timer::reset() noexcept
+{
+        if (auto id = std::exchange(m_id, 0))
+                g_source_remove(id);
+        m_callback = nullptr;
+}
+
+gboolean Timer::fire(gpointer data) noexcept
+{
+        auto self = static_cast<Timer*>(data);
+        self->m_id = 0;
+        // Taken out first: the callback may start the timer again, or end
+        // its owner.
+        auto callback = std::exchange(self->m_callback, nullptr);
+        guard_exceptions("Timer::fire", [&] { callback(); });
+        return G_SOURCE_REMOVE;
+}
+
 std::string Utils::get_shell()
 {
         if (auto shell = g_getenv("SHELL"); shell && *shell)

@@ -10,9 +10,11 @@
 #undef G_STRFUNC
 #define G_STRFUNC (static_cast<const char*>(__func__))
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +106,34 @@ private:
 // The program's name: the command that starts it, its window's title, its
 // directory of configuration and the mark of its messages.
 inline constexpr const char* program_name = "brackenfold";
+
+// A callback that runs once on the main loop after a delay, unless its
+// owner ends first: starting it again replaces the pending run, and reset()
+// or the owner's end removes it. Whatever the callback acts on must outlive
+// the timer or reset it.
+class Timer {
+public:
+        Timer() = default;
+        Timer(Timer const&) = delete;
+        Timer& operator=(Timer const&) = delete;
+        ~Timer() { reset(); }
+
+        // Whole seconds, as the main loop groups them with other wake-ups.
+        void start(std::chrono::seconds delay, std::function<void()> callback);
+        void start(std::chrono::milliseconds delay, std::function<void()> callback);
+        void reset() noexcept;
+        // The main loop's id of the pending run, if there is one.
+        std::optional<guint> id() const noexcept
+        {
+                return m_id ? std::optional{m_id} : std::nullopt;
+        }
+
+private:
+        static gboolean fire(gpointer data) noexcept;
+
+        guint m_id = 0;
+        std::function<void()> m_callback;
+};
 
 // Copies a C string that may be absent.
 std::optional<std::string> optional_string(const char* text);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -138,6 +140,89 @@ TEST(Warning, NullMessageIsRefusedByName)
 
         EXPECT_EQ(logged, "print_line: assertion 'message != NULL' failed");
         EXPECT_EQ(printed, "");
+}
+
+// --- Timer -------------------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+// Runs the main loop until `done` holds, for at most five seconds.
+bool run_until(const std::function<bool()>& done)
+{
+        auto deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (!done() && g_get_monotonic_time() < deadline)
+                g_main_context_iteration(nullptr, false);
+        return done();
+}
+
+bool in_main_loop(guint id)
+{
+        return g_main_context_find_source_by_id(nullptr, id) != nullptr;
+}
+
+TEST(Timer, RunsOnceAfterItsDelay)
+{
+        Timer timer;
+        int runs = 0;
+        timer.start(1ms, [&] { ++runs; });
+        auto id = timer.id();
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(in_main_loop(*id));
+        ASSERT_TRUE(run_until([&] { return runs > 0; }));
+        EXPECT_EQ(timer.id(), std::nullopt);
+        EXPECT_FALSE(in_main_loop(*id));
+        // Nothing left to remove: a stale id here would be a critical.
+        timer.reset();
+        EXPECT_EQ(runs, 1);
+}
+
+TEST(Timer, StartedAgainRunsOnlyTheNewCallback)
+{
+        Timer timer;
+        std::string ran;
+        timer.start(1ms, [&] { ran += "first"; });
+        auto first = *timer.id();
+        timer.start(1ms, [&] { ran += "second"; });
+        EXPECT_FALSE(in_main_loop(first));
+        ASSERT_TRUE(run_until([&] { return !timer.id(); }));
+        EXPECT_EQ(ran, "second");
+}
+
+TEST(Timer, ResetAndItsEndRemoveThePendingRun)
+{
+        int runs = 0;
+        Timer timer;
+        timer.start(1ms, [&] { ++runs; });
+        auto reset = *timer.id();
+        timer.reset();
+        EXPECT_EQ(timer.id(), std::nullopt);
+        EXPECT_FALSE(in_main_loop(reset));
+        guint ended = 0;
+        {
+                Timer gone;
+                gone.start(1s, [&] { ++runs; });
+                ended = *gone.id();
+        }
+        EXPECT_FALSE(in_main_loop(ended));
+        // Whatever was still due has had its chance.
+        Timer later;
+        later.start(5ms, [] {});
+        ASSERT_TRUE(run_until([&] { return !later.id(); }));
+        EXPECT_EQ(runs, 0);
+}
+
+// A callback may start its timer again, as a countdown that goes on does.
+TEST(Timer, ACallbackMayStartItAgain)
+{
+        Timer timer;
+        int runs = 0;
+        std::function<void()> again = [&] {
+                if (++runs < 3)
+                        timer.start(1ms, again);
+        };
+        timer.start(1ms, again);
+        ASSERT_TRUE(run_until([&] { return runs == 3; }));
+        EXPECT_EQ(timer.id(), std::nullopt);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(ConfigApplyTest, CleanReloadReportsSuccessForThreeSecondsWithoutCloseButt
         EXPECT_EQ(bar_text(), "Configuration loaded successfully.");
         EXPECT_EQ(gtk_info_bar_get_message_type(terminal->infobar), GTK_MESSAGE_INFO);
         EXPECT_FALSE(gtk_info_bar_get_show_close_button(terminal->infobar));
-        ASSERT_TRUE(terminal->priv->infobar_timeout);
+        ASSERT_TRUE(terminal->priv->infobar_timeout.id());
 
         // The deadline the main loop holds. A timer of whole seconds is moved
         // so that it fires at the same fraction of a second as the process's
@@ -77,7 +77,7 @@ TEST_F(ConfigApplyTest, CleanReloadReportsSuccessForThreeSecondsWithoutCloseButt
         // early or up to three quarters late. It was added somewhere between
         // `before` and `after`, however slowly the reload ran; 2 or 4 seconds
         // would fall outside.
-        auto source = g_main_context_find_source_by_id(nullptr, *terminal->priv->infobar_timeout);
+        auto source = g_main_context_find_source_by_id(nullptr, *terminal->priv->infobar_timeout.id());
         ASSERT_NE(source, nullptr);
         auto deadline = g_source_get_ready_time(source);
         EXPECT_GT(deadline - before, gint64(2.75 * G_USEC_PER_SEC));
@@ -87,14 +87,14 @@ TEST_F(ConfigApplyTest, CleanReloadReportsSuccessForThreeSecondsWithoutCloseButt
         // whatever the load (the limit only ends the wait).
         ASSERT_TRUE(iterate_until([&] { return !revealed(); }, 10.0));
         EXPECT_GE(g_get_monotonic_time(), deadline);
-        EXPECT_FALSE(terminal->priv->infobar_timeout);
+        EXPECT_FALSE(terminal->priv->infobar_timeout.id());
 }
 
 TEST_F(ConfigApplyTest, CleanLoadWithoutNotifyShowsNothing)
 {
         reload("", false);
         EXPECT_FALSE(revealed());
-        EXPECT_FALSE(terminal->priv->infobar_timeout);
+        EXPECT_FALSE(terminal->priv->infobar_timeout.id());
 }
 
 constexpr std::string_view faulty_config =
@@ -125,7 +125,7 @@ TEST_F(ConfigApplyTest, FaultyFileShowsItsWarningsAtStartUp)
         EXPECT_EQ(bar_text(), faulty_report);
         EXPECT_EQ(gtk_info_bar_get_message_type(terminal->infobar), GTK_MESSAGE_WARNING);
         EXPECT_TRUE(gtk_info_bar_get_show_close_button(terminal->infobar));
-        EXPECT_FALSE(terminal->priv->infobar_timeout);
+        EXPECT_FALSE(terminal->priv->infobar_timeout.id());
         std::string markup = gtk_label_get_label(terminal->infobar_label);
         EXPECT_TRUE(markup.starts_with("<b>Configuration loaded with warnings:</b>\n• ")) << markup;
         EXPECT_NE(markup.find("&lt;red&gt;"), std::string::npos) << markup;
@@ -134,10 +134,10 @@ TEST_F(ConfigApplyTest, FaultyFileShowsItsWarningsAtStartUp)
 TEST_F(ConfigApplyTest, ReloadReplacesTheReportAndItsTimer)
 {
         reload("");
-        ASSERT_TRUE(terminal->priv->infobar_timeout);
+        ASSERT_TRUE(terminal->priv->infobar_timeout.id());
         reload(faulty_config);
         EXPECT_EQ(bar_text(), faulty_report);
-        EXPECT_FALSE(terminal->priv->infobar_timeout) << "warnings stay until dismissed";
+        EXPECT_FALSE(terminal->priv->infobar_timeout.id()) << "warnings stay until dismissed";
         reload("[misc]\ncursor-shape=beam\n");
         EXPECT_EQ(bar_text(), "Configuration loaded successfully.");
 }
@@ -649,7 +649,7 @@ TEST_F(ConfigApplyTest, ReloadOfADestroyedTerminalDoesNothing)
         gtk_widget_destroy(GTK_WIDGET(window));
         ASSERT_EQ(terminal->vte, nullptr);
         terminal_load_config(terminal, true);
-        EXPECT_FALSE(terminal->priv->infobar_timeout);
+        EXPECT_FALSE(terminal->priv->infobar_timeout.id());
         terminal = nullptr;
 }
 

@@ -21,8 +21,7 @@ protected:
         {
                 return gtk_info_bar_get_message_type(terminal->infobar);
         }
-        unsigned refs() const { return G_OBJECT(terminal)->ref_count; }
-        std::optional<guint> timer() const { return terminal->priv->infobar_timeout; }
+        std::optional<guint> timer() const { return terminal->priv->infobar_timeout.id(); }
         GtkWidget* focus() const { return gtk_window_get_focus(window); }
 };
 
@@ -117,9 +116,8 @@ TEST_F(InfobarTest, TheSearchBarStaysInSightAboveAMessage)
             << " of " << height;
 }
 
-TEST_F(InfobarTest, TimedMessageHidesNoCloseButtonAndHoldsTheTerminal)
+TEST_F(InfobarTest, TimedMessageHasNoCloseButtonAndATimer)
 {
-        auto before = refs();
         infobar_show(terminal, "timed", GTK_MESSAGE_INFO, 3u);
         EXPECT_TRUE(revealed());
         EXPECT_EQ(text(), "timed");
@@ -127,12 +125,10 @@ TEST_F(InfobarTest, TimedMessageHidesNoCloseButtonAndHoldsTheTerminal)
         EXPECT_FALSE(close_button());
         ASSERT_TRUE(timer());
         EXPECT_TRUE(pending(*timer()));
-        EXPECT_EQ(refs(), before + 1) << "the timer holds a reference to the terminal";
 }
 
 TEST_F(InfobarTest, UntimedMessageOverTimedOneReplacesEverythingAndCancelsTheTimer)
 {
-        auto before = refs();
         infobar_show(terminal, "timed", GTK_MESSAGE_INFO, 3u);
         ASSERT_TRUE(timer());
         auto old_timer = *timer();
@@ -144,12 +140,10 @@ TEST_F(InfobarTest, UntimedMessageOverTimedOneReplacesEverythingAndCancelsTheTim
         EXPECT_TRUE(close_button());
         EXPECT_FALSE(timer());
         EXPECT_FALSE(pending(old_timer));
-        EXPECT_EQ(refs(), before) << "the cancelled timer released the terminal";
 }
 
 TEST_F(InfobarTest, TimedMessageOverTimedOneRestartsTheCountdown)
 {
-        auto before = refs();
         infobar_show(terminal, "first", GTK_MESSAGE_INFO, 3u);
         ASSERT_TRUE(timer());
         auto first = *timer();
@@ -165,14 +159,12 @@ TEST_F(InfobarTest, TimedMessageOverTimedOneRestartsTheCountdown)
         EXPECT_EQ(text(), "second");
         EXPECT_EQ(type(), GTK_MESSAGE_ERROR);
         EXPECT_FALSE(close_button());
-        EXPECT_EQ(refs(), before + 1) << "one timer, one reference";
 }
 
 TEST_F(InfobarTest, TimerHidesItsMessageOnceWithoutMovingTheFocus)
 {
         gtk_window_set_focus(window, nullptr);
         iterate_pending();
-        auto before = refs();
         infobar_show(terminal, "brief", GTK_MESSAGE_INFO, 1u);
         ASSERT_TRUE(timer());
         auto id = *timer();
@@ -182,7 +174,6 @@ TEST_F(InfobarTest, TimerHidesItsMessageOnceWithoutMovingTheFocus)
         EXPECT_FALSE(revealed());
         EXPECT_FALSE(pending(id));
         EXPECT_EQ(focus(), nullptr);
-        EXPECT_EQ(refs(), before);
 
         // Nothing left to cancel: a stale id here would be a critical.
         infobar_show(terminal, "next", GTK_MESSAGE_WARNING, std::nullopt);

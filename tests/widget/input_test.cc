@@ -47,10 +47,8 @@ protected:
         {
                 // A reload's bar hides itself later, when this terminal is
                 // long gone: stop its timer.
-                if (terminal && terminal->priv->infobar_timeout) {
-                        g_source_remove(*terminal->priv->infobar_timeout);
+                if (terminal)
                         terminal->priv->infobar_timeout.reset();
-                }
                 TerminalTest::TearDown();
                 if (!dir)
                         return;

@@ -548,7 +548,7 @@ TEST_F(LinksTest, AProgramThatCannotStartIsReportedAndTheBarStays)
         EXPECT_TRUE(gtk_info_bar_get_revealed(terminal->infobar));
         EXPECT_EQ(gtk_info_bar_get_message_type(terminal->infobar), GTK_MESSAGE_ERROR);
         EXPECT_TRUE(gtk_info_bar_get_show_close_button(terminal->infobar));
-        EXPECT_EQ(terminal->priv->infobar_timeout, std::nullopt);
+        EXPECT_EQ(terminal->priv->infobar_timeout.id(), std::nullopt);
         EXPECT_EQ(gtk_label_get_text(terminal->infobar_label), message);
 }
 
