@@ -63,8 +63,9 @@ constexpr size_t max_quoted_chars = 200;
 constexpr size_t max_warning_chars = 1000;
 // The report of unknown and duplicate keys names this many.
 constexpr size_t max_listed_keys = 20;
-// Warnings kept and printed; any more are only counted. Formatting,
-// printing and keeping each of 100 000 would hold a reload for a second.
+// Warnings kept and printed; any more are only counted. A file can cause
+// any number, and formatting, printing and keeping every one would hold up
+// the start and each reload (bench/RESULTS.md).
 constexpr size_t max_kept_warnings = 100;
 
 // A bounded, single-line quotation: control characters (a value's newlines,

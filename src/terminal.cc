@@ -210,8 +210,8 @@ static gboolean skip_hidden_scroll_bar(GtkWidget* bar, cairo_t*, gpointer) noexc
 
 // A key's release belongs to the terminal, as its press does. Let past it,
 // it would only be looked up in the key bindings of every widget around it
-// (the scrolled window, this overlay, the window) on every key typed: about
-// a sixth of what a key costs the program.
+// (the scrolled window, this overlay, the window) on every key typed, a
+// good part of what a key costs the program (bench/RESULTS.md).
 static gboolean keep_key_release(GtkWidget*, GdkEventKey*, gpointer) noexcept
 {
         return true;

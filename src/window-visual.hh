@@ -10,7 +10,7 @@
 // where the configuration asks for a translucent background (a compositing
 // manager started after the window then shows it as such). Elsewhere a
 // 32-bit window shows exactly what a window of the screen's own visual
-// shows, but the X server copies every frame of it onto the screen first:
-// about 0.3 ms more from a key to its character. Returns the visual it set,
-// or none.
+// shows, but the X server copies every frame of it onto the screen first,
+// on the way from every key to its character (bench/RESULTS.md has the
+// figure). Returns the visual it set, or none.
 GdkVisual* window_choose_visual(GtkWindow* window, bool translucent_background);
