@@ -354,6 +354,10 @@ protected:
         unsigned long window = 0;
 };
 
+// The window the program opens is the terminal's: it starts with the
+// program's name and takes the terminal's titles. Each kind of title
+// sequence, and the bell's urgency, are the widget tests' (the same
+// terminal and window code, in-process).
 TEST_F(Fed, WindowTitleFollowsTheTerminalTitle)
 {
         EXPECT_TRUE(shows({"WM_NAME"}, "WM_NAME(STRING) = \"brackenfold\"\n"));
@@ -361,20 +365,10 @@ TEST_F(Fed, WindowTitleFollowsTheTerminalTitle)
         EXPECT_TRUE(shows({"WM_NAME", "_NET_WM_NAME"},
                           "WM_NAME(STRING) = \"first title - brackenfold\"\n"
                           "_NET_WM_NAME(UTF8_STRING) = \"first title - brackenfold\"\n"));
-        feed("\033]0;second\007");
-        EXPECT_TRUE(shows({"_NET_WM_NAME"},
-                          "_NET_WM_NAME(UTF8_STRING) = \"second - brackenfold\"\n"));
         feed("\033]2;\007");
         EXPECT_TRUE(shows({"WM_NAME", "_NET_WM_NAME"},
                           "WM_NAME(STRING) = \"brackenfold\"\n"
                           "_NET_WM_NAME(UTF8_STRING) = \"brackenfold\"\n"));
-}
-
-TEST_F(Fed, BellMakesTheWindowUrgent)
-{
-        EXPECT_EQ(xprop(window, {"WM_HINTS"}).find("urgency hint"), std::string::npos);
-        feed("\007");
-        EXPECT_TRUE(shows({"WM_HINTS"}, "The urgency hint bit is set"));
 }
 
 } // namespace

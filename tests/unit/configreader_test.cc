@@ -410,9 +410,20 @@ struct WordCase {
 template<typename T>
 void PrintTo(const WordCase<T>& c, std::ostream* os) { *os << c.name; }
 
-std::string misc_line(const std::optional<std::string>& value, const char* key)
+// Reads the case's value of misc.`key` with `read`.
+template<typename T>
+void expect_word(const WordCase<T>& c, const char* key,
+                 T (ConfigReader::*read)(const std::string&, const std::string&,
+                                         const std::string&))
 {
-        return std::string{"[misc]\n"} + (value ? std::string{key} + "=" + *value + "\n" : "");
+        auto text = std::string{"[misc]\n"} + (c.value ? key + ("=" + *c.value) + "\n" : "");
+        T result{};
+        auto reading = read_config(text, [&](ConfigReader& r) {
+                result = (r.*read)("misc", key, c.def);
+                return "";
+        });
+        EXPECT_EQ(result, c.result);
+        expect_warnings(reading, c.warnings);
 }
 
 using CursorCase = WordCase<VteCursorShape>;
@@ -420,14 +431,7 @@ class CursorRead : public testing::TestWithParam<CursorCase> {};
 
 TEST_P(CursorRead, MatchesWordsExactly)
 {
-        auto const& c = GetParam();
-        VteCursorShape shape{};
-        auto reading = read_config(misc_line(c.value, "cursor-shape"), [&](ConfigReader& r) {
-                shape = r.read_cursor("misc", "cursor-shape", c.def);
-                return "";
-        });
-        EXPECT_EQ(shape, c.result);
-        expect_warnings(reading, c.warnings);
+        expect_word(GetParam(), "cursor-shape", &ConfigReader::read_cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConfigReader, CursorRead, testing::Values(
@@ -472,14 +476,7 @@ class BlinkRead : public testing::TestWithParam<BlinkCase> {};
 
 TEST_P(BlinkRead, MatchesWordsExactly)
 {
-        auto const& c = GetParam();
-        VteCursorBlinkMode mode{};
-        auto reading = read_config(misc_line(c.value, "cursor-blink"), [&](ConfigReader& r) {
-                mode = r.read_blink("misc", "cursor-blink", c.def);
-                return "";
-        });
-        EXPECT_EQ(mode, c.result);
-        expect_warnings(reading, c.warnings);
+        expect_word(GetParam(), "cursor-blink", &ConfigReader::read_blink);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConfigReader, BlinkRead, testing::Values(
