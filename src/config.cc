@@ -5,7 +5,6 @@
 #include <glib/gi18n-lib.h>
 
 #include <string_view>
-#include <tuple>
 
 namespace {
 
@@ -49,6 +48,8 @@ template<typename... F>
 struct Overloaded : F... {
         using F::operator()...;
 };
+template<typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
@@ -125,7 +126,7 @@ void Config::load()
 {
         auto& r = m_reader;
         for (auto const& k : keys) {
-                auto [group, key, def] = std::tuple{k.group, k.key, k.def};
+                auto group = k.group, key = k.key, def = k.def;
                 std::visit(
                     Overloaded{
                         [&](bool Config::*field) {
