@@ -133,6 +133,19 @@ std::string_view trim(std::string_view text)
         return text;
 }
 
+// Whether the key file takes a line that starts with `seen` (from its first
+// byte that is not blank, up to a NUL) for a group's: behind the first ']'
+// it skips blanks and tabs, and the bytes that continue a UTF-8 character.
+bool is_group_line(std::string_view seen)
+{
+        auto close = seen.find(']');
+        if (!seen.starts_with('[') || close == std::string_view::npos)
+                return false;
+        return std::ranges::all_of(seen.substr(close + 1), [](unsigned char c) {
+                return c == ' ' || c == '\t' || (c & 0xc0) == 0x80;
+        });
+}
+
 } // namespace
 
 // Found as the key file finds groups and keys in the same bytes: its API
@@ -150,14 +163,16 @@ values_with_nul(std::string_view data)
                 auto end = std::min(data.find('\n', start), data.size());
                 auto line = data.substr(start, end - start);
                 start = end + 1;
+                if (line.ends_with('\r'))
+                        line.remove_suffix(1);
                 // What the key file's parser sees of the line.
                 auto nul = line.find('\0');
-                auto seen = trim(line.substr(0, nul));
-                if (seen.starts_with('#'))
+                auto seen = line.substr(0, nul);
+                while (!seen.empty() && g_ascii_isspace(seen.front()))
+                        seen.remove_prefix(1);
+                if (seen.empty() || seen.starts_with('#'))
                         continue;
-                if (auto close = seen.find(']');
-                    seen.starts_with('[') && close != std::string_view::npos &&
-                    trim(seen.substr(close + 1)).empty()) {
+                if (is_group_line(seen)) {
                         // The key file takes the name up to the line's last
                         // ']', and then as a C string.
                         auto open = line.find('[');
@@ -392,6 +407,24 @@ bool ConfigReader::report_failed_read(const GError* error, const std::string& gr
         }
 }
 
+// g_key_file_get_string, but text that ends in a lone backslash fails
+// before the key file unescapes it: GLib 2.74 sets its error a second time
+// for that when the text holds another bad escape, and warns on standard
+// error that it did.
+CharPtr ConfigReader::get_text(const char* group, const char* key, GError** error)
+{
+        auto raw = CharPtr{g_key_file_get_value(m_key_file.get(), group, key, error)};
+        if (!raw)
+                return nullptr;
+        std::string_view value = raw.get();
+        if ((value.size() - value.find_last_not_of('\\') - 1) % 2) {
+                g_set_error_literal(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_INVALID_VALUE,
+                                    "an escape character at the end of the value");
+                return nullptr;
+        }
+        return CharPtr{g_key_file_get_string(m_key_file.get(), group, key, error)};
+}
+
 // read_string without the copy, for the open-with group's many values.
 std::optional<CharPtr> ConfigReader::read_text(const std::string& group,
                                                const std::string& key)
@@ -399,7 +432,7 @@ std::optional<CharPtr> ConfigReader::read_text(const std::string& group,
         return consume<CharPtr>(
             group, key, std::nullopt, Asked::text,
             [this](const char* g, const char* k, GError** error) -> std::optional<CharPtr> {
-                    auto value = CharPtr{g_key_file_get_string(m_key_file.get(), g, k, error)};
+                    auto value = get_text(g, k, error);
                     return value ? std::optional{std::move(value)} : std::nullopt;
             });
 }
@@ -412,8 +445,7 @@ std::optional<std::string> ConfigReader::read_string(const std::string& group,
             group, key, std::move(def), Asked::text,
             [this](const char* g, const char* k, GError** error) -> std::optional<std::string> {
                     // The key file may hand out a value along with an error.
-                    auto value = CharPtr{g_key_file_get_string(m_key_file.get(), g, k, error)};
-                    return optional_string(value.get());
+                    return optional_string(get_text(g, k, error).get());
             });
 }
 

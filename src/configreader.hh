@@ -99,6 +99,7 @@ private:
                                 const std::string& key, Asked asked);
         const std::vector<std::string>* listing(const std::string& group,
                                                 GError** error);
+        CharPtr get_text(const char* group, const char* key, GError** error);
         std::optional<CharPtr> read_text(const std::string& group,
                                          const std::string& key);
         // The keys of `group` not yet read, in the key file's order; views

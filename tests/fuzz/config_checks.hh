@@ -30,7 +30,7 @@ inline std::vector<std::pair<std::string, std::vector<std::string>>> layout(GKey
 using NulValues = std::unordered_map<std::string, std::unordered_set<std::string>>;
 
 // Whether `found` (what values_with_nul() gives for `data`) names exactly
-// the values that the key file cuts short at a NUL byte. The key file's own verdict: with every NUL byte
+// the values of the key file's keys that it cuts short at a NUL byte. The key file's own verdict: with every NUL byte
 // made one it keeps in a value, the values that change are those that held
 // one. Only where that leaves the file's groups and keys as they were: a
 // NUL byte at a line's start, or behind a group's name, hides the rest of
@@ -59,6 +59,13 @@ inline std::optional<std::string> nul_verdict_fault(std::string_view data, NulVa
                         if (g_strcmp0(value.get(), whole.get()) != 0)
                                 cut[group].insert(key);
                 }
+        // A key the key file left out (a translation for another locale,
+        // say) is never read.
+        for (auto& named : found)
+                std::erase_if(named.second, [&](auto const& key) {
+                        return !g_key_file_has_key(file.get(), named.first.c_str(), key.c_str(),
+                                                   nullptr);
+                });
         std::erase_if(found, [](auto const& group) { return group.second.empty(); });
         if (found != cut)
                 return std::string{"the values cut at a NUL byte are not those found"};

@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(ConfigReader, ConsumingRead, testing::Values(
              {bad_escape("g.s", "DejaVu\\ Sans Mono 14")}},
     ReadCase{"StringEscapeAtTheEnd", "[g]\ns=ab\\\n", string("s", std::nullopt), "none",
              {bad_escape("g.s", "ab\\")}},
+    // GLib 2.74 sets its error twice for such text that also ends with a
+    // backslash, and warns about that on standard error.
+    ReadCase{"StringBadEscapeAndOneAtTheEnd", "[g]\ns=a\\ b\\\n", string("s", "d"), "'d'",
+             {bad_escape("g.s", "a\\ b\\")}},
     ReadCase{"StringBadEscapeInAnEarlierOccurrence", "[g]\ns=a\\q\ns=b\n", string("s", "d"),
              "'b'", {"unknown or duplicate key in config: g.s"}},
     // Numbers and booleans are not unescaped: no word, as for any number
@@ -211,19 +215,17 @@ TEST_P(NulVerdict, IsTheKeyFiles)
         EXPECT_EQ(config_checks::nul_verdict_fault(text, found), std::nullopt);
         ASSERT_FALSE(found.empty());
         EXPECT_NE(config_checks::nul_verdict_fault(text, {}), std::nullopt);
-        auto& keys = found.begin()->second;
-        keys.insert("n");
-        keys.insert("s");
-        keys.insert("t");
+        // Every group of these files has a key "x" without a NUL byte.
+        found.begin()->second.insert("x");
         EXPECT_NE(config_checks::nul_verdict_fault(text, found), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConfigReader, NulVerdict, testing::Values(
-    "[g]\ns=beam\0 triangle\nt=1\n"s,
-    "[g]\n  n = 1\0 2\r\nt=\0\n"s,
-    "[g]\nn=1\0\nn=2\ns=\0\n"s,
-    "[g]\nn=3\n[h]\n[g]\nn=1\0 2\nt=3\n"s,
-    "# a\0b\n[g]\nn=\0\n[h]\nn=5\n[ h ]\ns=\0\n"s));
+    "[g]\ns=beam\0 triangle\nx=1\n"s,
+    "[g]\n  n = 1\0 2\r\nt=\0\nx=1\n"s,
+    "[g]\nn=1\0\nn=2\ns=\0\nx=\n"s,
+    "[g]\nn=3\n[h]\n[g]\nn=1\0 2\nx=3\n"s,
+    "# a\0b\n[g]\nn=\0\nx=1\n[h]\nn=5\n[ h ]\ns=\0\nx=2\n"s));
 
 // --- The file's size ------------------------------------------------------------
 
