@@ -71,7 +71,7 @@ constexpr size_t max_kept_warnings = 100;
 // A bounded, single-line quotation: control characters (a value's newlines,
 // say, or an escape sequence meant for the terminal that shows standard
 // error) are written as escapes.
-std::string quoted(std::string_view text)
+std::string quote(std::string_view text)
 {
         return escape_controls(abbreviate(text, max_quoted_chars));
 }
@@ -272,13 +272,13 @@ bool ConfigReader::refuse_value(const std::string& group, const std::string& key
                 warn([&] {
                         /* Translators: the group, then the key. */
                         return printf_string(_("ignoring %s.%s: its value holds a NUL byte"),
-                                             quoted(group).c_str(), quoted(key).c_str());
+                                             quote(group).c_str(), quote(key).c_str());
                 });
         else if (strlen(g_strchomp(raw.get())) > max_value_bytes)
                 warn([&] {
                         /* Translators: the group, the key, then a number of bytes. */
                         auto format = _("ignoring %s.%s: its value is longer than %d bytes");
-                        return printf_string(format, quoted(group).c_str(), quoted(key).c_str(),
+                        return printf_string(format, quote(group).c_str(), quote(key).c_str(),
                                              int(max_value_bytes));
                 });
         else
@@ -394,9 +394,9 @@ bool ConfigReader::report_failed_read(const GError* error, const std::string& gr
                                  * written. */
                                 auto format = _("invalid escape sequence in %s.%s: '%s' "
                                                 "(a backslash is written \\\\)");
-                                return printf_string(format, quoted(group).c_str(),
-                                                     quoted(key).c_str(),
-                                                     quoted(raw ? raw.get() : "").c_str());
+                                return printf_string(format, quote(group).c_str(),
+                                                     quote(key).c_str(),
+                                                     quote(raw ? raw.get() : "").c_str());
                         });
                 return true;
         case G_KEY_FILE_ERROR_UNKNOWN_ENCODING:
@@ -487,8 +487,8 @@ std::optional<GdkRGBA> ConfigReader::read_colour(const std::string& group,
 
         warn([&] {
                 /* Translators: the value as written, then the group and the key. */
-                return printf_string(_("invalid colour '%s' in %s.%s"), quoted(*text).c_str(),
-                                     quoted(group).c_str(), quoted(key).c_str());
+                return printf_string(_("invalid colour '%s' in %s.%s"), quote(*text).c_str(),
+                                     quote(group).c_str(), quote(key).c_str());
         });
         GdkRGBA fallback{};
         if (def && gdk_rgba_parse(&fallback, def->c_str()))
@@ -508,8 +508,8 @@ T ConfigReader::read_word(const std::string& group, const std::string& key,
                 if (*text == word)
                         return value;
         warn([&] {
-                return printf_string(message, quoted(*text).c_str(), quoted(group).c_str(),
-                                     quoted(key).c_str());
+                return printf_string(message, quote(*text).c_str(), quote(group).c_str(),
+                                     quote(key).c_str());
         });
         return fallback;
 }
@@ -580,13 +580,13 @@ ConfigReader::read_open_with(const std::vector<OpenWithProgram>& def)
                                 return {};
                         }
                         warn([&] {
-                                return printf_string(malformed, quoted(key).c_str(),
+                                return printf_string(malformed, quote(key).c_str(),
                                                      error.message());
                         });
                         continue;
                 }
                 if (!has_placeholder(*argv)) {
-                        warn([&] { return printf_string(missing, quoted(key).c_str()); });
+                        warn([&] { return printf_string(missing, quote(key).c_str()); });
                         continue;
                 }
                 programs.push_back({key, std::move(*argv)});
@@ -617,7 +617,7 @@ void ConfigReader::log_unknown_keys()
                 }
                 for (auto key : *keys)
                         if (count++ < max_listed_keys)
-                                items.push_back(quoted(std::string{*group}.append(".").append(key)));
+                                items.push_back(quote(std::string{*group}.append(".").append(key)));
         }
         if (count == 0)
                 return;
