@@ -58,18 +58,6 @@ std::span<const ConfigKey> config_keys()
         return keys;
 }
 
-const char* config_key_type(const ConfigKey& key)
-{
-        return std::visit(
-            Overloaded{[](bool Config::*) { return "boolean"; },
-                       [](int Config::*) { return "integer"; },
-                       [](FontPtr Config::*) { return "text"; },
-                       [](VteCursorShape Config::*) { return "word"; },
-                       [](VteCursorBlinkMode Config::*) { return "word"; },
-                       [](auto) { return "colour"; }},
-            key.field);
-}
-
 Config::Config() : Config(default_path()) {}
 
 Config::Config(const std::string& path) : m_reader{path}

@@ -42,10 +42,6 @@ struct ConfigKey {
 // is the order of their warnings.
 std::span<const ConfigKey> config_keys();
 
-// What the key holds, as the README names it: "boolean", "integer",
-// "text", "word" or "colour".
-const char* config_key_type(const ConfigKey& key);
-
 class Config {
 public:
         // Reads $XDG_CONFIG_HOME/brackenfold/config.

@@ -441,12 +441,9 @@ std::optional<std::string> ConfigReader::read_string(const std::string& group,
                                                      const std::string& key,
                                                      std::optional<std::string> def)
 {
-        return consume<std::string>(
-            group, key, std::move(def), Asked::text,
-            [this](const char* g, const char* k, GError** error) -> std::optional<std::string> {
-                    // The key file may hand out a value along with an error.
-                    return optional_string(get_text(g, k, error).get());
-            });
+        if (auto text = read_text(group, key))
+                return std::string{text->get()};
+        return def;
 }
 
 std::optional<int> ConfigReader::read_integer(const std::string& group,

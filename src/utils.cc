@@ -50,27 +50,8 @@ std::optional<std::vector<std::string>> shell_split(std::string_view command,
 
 std::string escape_markup(std::string_view text)
 {
-        // Plain ASCII, the common case, is escaped here; anything else goes
-        // through GLib, which also writes control characters as references.
-        std::string escaped;
-        escaped.reserve(text.size());
-        for (unsigned char c : text) {
-                switch (c) {
-                case '&': escaped += "&amp;"; break;
-                case '<': escaped += "&lt;"; break;
-                case '>': escaped += "&gt;"; break;
-                case '\'': escaped += "&apos;"; break;
-                case '"': escaped += "&quot;"; break;
-                default:
-                        if (c >= 0x7f || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
-                                auto valid = CharPtr{
-                                    g_utf8_make_valid(text.data(), gssize(text.size()))};
-                                return CharPtr{g_markup_escape_text(valid.get(), -1)}.get();
-                        }
-                        escaped += char(c);
-                }
-        }
-        return escaped;
+        auto valid = CharPtr{g_utf8_make_valid(text.data(), gssize(text.size()))};
+        return CharPtr{g_markup_escape_text(valid.get(), -1)}.get();
 }
 
 std::string abbreviate(std::string_view text, size_t max_chars)
@@ -146,27 +127,6 @@ void print_line(std::FILE* stream, const char* message)
         g_return_if_fail(message != NULL);
         auto line = message_line(message);
         std::fwrite(line.data(), 1, line.size(), stream);
-}
-
-void Timer::start(std::chrono::seconds delay, std::function<void()> callback)
-{
-        reset();
-        m_callback = std::move(callback);
-        m_id = g_timeout_add_seconds(guint(delay.count()), fire, this);
-}
-
-void Timer::start(std::chrono::milliseconds delay, std::function<void()> callback)
-{
-        reset();
-        m_callback = std::move(callback);
-        m_id = g_timeout_add(guint(delay.count()), fire, this);
-}
-
-void Timer::reset() noexcept
-{
-        if (auto id = std::exchange(m_id, 0))
-                g_source_remove(id);
-        m_callback = nullptr;
 }
 
 gboolean Timer::fire(gpointer data) noexcept

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 template<auto Free>
@@ -119,9 +120,20 @@ public:
         ~Timer() { reset(); }
 
         // Whole seconds, as the main loop groups them with other wake-ups.
-        void start(std::chrono::seconds delay, std::function<void()> callback);
-        void start(std::chrono::milliseconds delay, std::function<void()> callback);
-        void reset() noexcept;
+        void start(std::chrono::seconds delay, std::function<void()> callback)
+        {
+                set(g_timeout_add_seconds(guint(delay.count()), fire, this), std::move(callback));
+        }
+        void start(std::chrono::milliseconds delay, std::function<void()> callback)
+        {
+                set(g_timeout_add(guint(delay.count()), fire, this), std::move(callback));
+        }
+        void reset() noexcept
+        {
+                if (auto id = std::exchange(m_id, 0))
+                        g_source_remove(id);
+                m_callback = nullptr;
+        }
         // The main loop's id of the pending run, if there is one.
         std::optional<guint> id() const noexcept
         {
@@ -129,6 +141,12 @@ public:
         }
 
 private:
+        void set(guint id, std::function<void()> callback)
+        {
+                reset();
+                m_id = id;
+                m_callback = std::move(callback);
+        }
         static gboolean fire(gpointer data) noexcept;
 
         guint m_id = 0;

@@ -59,6 +59,27 @@ std::string name_of(const ConfigKey& key)
         return std::string{key.group} + "." + key.key;
 }
 
+// What the key holds, as the README names it: by the type of its field.
+std::string type_of(const ConfigKey& key)
+{
+        return std::visit(
+            [](auto field) -> std::string {
+                    using Field = decltype(field);
+                    if constexpr (std::is_same_v<Field, bool Config::*>)
+                            return "boolean";
+                    else if constexpr (std::is_same_v<Field, int Config::*>)
+                            return "integer";
+                    else if constexpr (std::is_same_v<Field, FontPtr Config::*>)
+                            return "text";
+                    else if constexpr (std::is_same_v<Field, VteCursorShape Config::*> ||
+                                       std::is_same_v<Field, VteCursorBlinkMode Config::*>)
+                            return "word";
+                    else
+                            return "colour";
+            },
+            key.field);
+}
+
 // A test's name for the key: "misc_font".
 std::string test_name(const testing::TestParamInfo<ConfigKey>& info)
 {
@@ -150,7 +171,7 @@ TEST(ExampleConfig, LoadsWithoutWarningsAndChangesNothing)
 // A valid value of `key` other than its default.
 std::string other_value(const ConfigKey& key)
 {
-        std::string_view type = config_key_type(key);
+        auto type = type_of(key);
         if (type == "boolean")
                 return std::string_view{key.def} == "true" ? "false" : "true";
         if (type == "integer")
@@ -268,7 +289,7 @@ struct Documented {
 Documented documented(const ConfigKey& key)
 {
         std::string name = key.key;
-        std::string type = config_key_type(key);
+        std::string type = type_of(key);
         if (!key.def)
                 return {"`" + name + "`", name};
         if (type == "colour") {
