@@ -382,14 +382,14 @@ protected:
                 gtk_window_get_size(window, &s.window.width, &s.window.height);
                 s.columns = vte_terminal_get_column_count(terminal->vte);
                 s.rows = vte_terminal_get_row_count(terminal->vte);
-                s.cells = cell_size(terminal);
+                s.cells = terminal->priv->geometry.cells();
                 return s;
         }
 
         // The window is the base and a whole grid, the terminal's.
         bool whole_cells(const Shape& s) const
         {
-                auto base = grid_frame(terminal).base;
+                auto base = terminal->priv->geometry.frame().base;
                 return s.window.width - base.width == s.columns * s.cells.width &&
                        s.window.height - base.height == s.rows * s.cells.height;
         }
@@ -604,7 +604,8 @@ TEST_F(DesktopResolution, KeepsTheWindowsSize)
                 set_dpi(dpi == first ? first_dpi() : dpi * 1024);
                 // The terminal takes the new font when its style is next
                 // brought up to date.
-                iterate_until([&] { return cell_size(terminal) != before.cells; }, 1.0);
+                iterate_until(
+                    [&] { return terminal->priv->geometry.cells() != before.cells; }, 1.0);
                 auto now = settled();
                 EXPECT_TRUE(whole_cells(now)) << now;
                 EXPECT_TRUE(near(now, start.window));
@@ -643,7 +644,7 @@ protected:
                 EXPECT_TRUE(key(GDK_KEY_R, ctrl_shift));
                 return settled();
         }
-        int base() const { return grid_frame(terminal).base.width; }
+        int base() const { return terminal->priv->geometry.frame().base.width; }
 };
 
 TEST_F(ScrollBarReload, KeepsTheGrid)
