@@ -74,6 +74,27 @@ int WindowGeometry::measure_base_width(PixelSize cells) const
         return width - int(vte_terminal_get_column_count(m_terminal->vte)) * cells.width;
 }
 
+// What GTK adds around the window's content where it draws the window's
+// decorations itself (on Wayland, and on X11 when asked to): the title bar
+// and the shadows. GTK fits the whole of that to the size hints, but gives
+// the window manager, and the program, the content only: gtk_window_get_size
+// and gtk_window_resize leave them out. Known once the window is realised,
+// when GTK makes its title bar.
+std::optional<PixelSize> WindowGeometry::decoration() const
+{
+        auto widget = GTK_WIDGET(window());
+        auto gdk_window = gtk_widget_get_window(widget);
+        if (!gdk_window || !gtk_widget_get_realized(widget))
+                return std::nullopt;
+        auto content = window_size();
+        return PixelSize{gdk_window_get_width(gdk_window) - content.width,
+                         gdk_window_get_height(gdk_window) - content.height};
+}
+
+// The hints describe the window with its decorations, as GTK fits it to
+// them: without them counted in, GTK would take the decorations for part of
+// the grid and round the window down to whole cells of the rest, and every
+// size asked for would lose up to a row and a column.
 void WindowGeometry::update_hints()
 {
         if (!m_terminal->vte || !m_configured)
@@ -83,31 +104,48 @@ void WindowGeometry::update_hints()
                 m_base_width = measure_base_width(cells);
 
         auto frame = this->frame();
+        auto decoration = this->decoration();
+        auto around = decoration.value_or(PixelSize{});
         GdkGeometry hints{};
-        hints.min_width = frame.base.width + frame.min_columns * cells.width;
-        hints.min_height = frame.base.height + frame.min_rows * cells.height;
-        hints.base_width = frame.base.width;
-        hints.base_height = frame.base.height;
-        // Whole cells only for a size of the window's own (see SizeHold).
-        auto whole_cells = frame.whole_cells && !m_hold.holding();
+        hints.base_width = around.width + frame.base.width;
+        hints.base_height = around.height + frame.base.height;
+        hints.min_width = hints.base_width + frame.min_columns * cells.width;
+        hints.min_height = hints.base_height + frame.min_rows * cells.height;
+        // Whole cells only for a size of the window's own (see SizeHold),
+        // and only around known decorations: before the window is realised,
+        // it opens at the size of its grid, which is whole cells anyway.
+        auto whole_cells = frame.whole_cells && !m_hold.holding() && decoration;
         hints.width_inc = whole_cells ? cells.width : 0;
         hints.height_inc = whole_cells ? cells.height : 0;
         gtk_window_set_geometry_hints(
             window(), nullptr, &hints,
             GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_BASE_SIZE | GDK_HINT_RESIZE_INC));
         m_hinted_cells = cells;
+        m_hinted_decoration = decoration;
+}
+
+// Asks for `size`. Until the window has it, the hints ask for no whole
+// cells: a window manager fits the window it has to new hints as soon as
+// it reads them, before it reads the request that follows them, and the
+// terminal would show the program in it a grid of the new cells in the old
+// size first. With whole cells of the old size, on the other hand, GTK and
+// the window manager would round the request down.
+void WindowGeometry::ask_for(PixelSize size)
+{
+        m_hold.fit(size);
+        update_hints();
+        // Asked for even when it is the size now: an earlier request may
+        // still be on its way, and this one must win.
+        gtk_window_resize(window(), size.width, size.height);
+        wait_for_window();
 }
 
 // Asks for the size for the window at the cells now, which had `size` at
 // the cells `before`: as close in pixels as whole cells allow, and back at
-// old cells the old size. Returns the size asked for.
-PixelSize WindowGeometry::resize_for_cells(PixelSize size, PixelSize before)
+// old cells the old size.
+void WindowGeometry::resize_for_cells(PixelSize size, PixelSize before)
 {
-        auto wanted = m_zoom.step(size, before, cells(), frame());
-        // Asked for even when it is the size now: an earlier step's request
-        // may still be on its way, and this one must win.
-        gtk_window_resize(window(), wanted.width, wanted.height);
-        return wanted;
+        ask_for(m_zoom.step(size, before, cells(), frame()));
 }
 
 void WindowGeometry::stop()
@@ -117,8 +155,8 @@ void WindowGeometry::stop()
                 g_source_remove(*id);
 }
 
-// Still on its way to a size asked for after a hold: what comes next starts
-// from the size it has now.
+// Still on its way to a size asked for: what comes next starts from the
+// size it has now.
 void WindowGeometry::stop_fitting()
 {
         if (!m_hold.held() && m_hold.stop_waiting() != SizeHold::End::none)
@@ -137,10 +175,9 @@ void WindowGeometry::zoom(double scale)
                 OwnFontChange own{m_own_font_change};
                 vte_terminal_set_font_scale(m_terminal->vte, scale);
         }
-        // A window manager sizes the window in cells of the hints it has:
-        // they must be the new ones by the time it sees the request.
-        update_hints();
-        if (!m_hold.holding())
+        if (m_hold.holding())
+                update_hints();
+        else
                 resize_for_cells(size, before);
 }
 
@@ -151,6 +188,7 @@ void WindowGeometry::configure(const PangoFontDescription* font, bool whole_cell
         m_configured = true;
         PixelSize size, before;
         if (font_changed || bar_changed) {
+                stop_fitting();
                 size = window_size();
                 before = cells();
         }
@@ -171,16 +209,17 @@ void WindowGeometry::configure(const PangoFontDescription* font, bool whole_cell
         // start afresh, from the size the window has now.
         if (font_changed || base_change != 0)
                 m_zoom.forget();
-        update_hints();
         // Like a zoom, a new font keeps the window's size as closely as whole
         // cells allow, and the old font gives the old size back: left to GTK,
         // the window would lose up to a cell at every new font.
-        if (!m_hold.holding()) {
-                if (font_changed && cells() != before)
-                        resize_for_cells(size, before);
-                else if (base_change != 0)
-                        gtk_window_resize(window(), size.width, size.height);
-        }
+        if (m_hold.holding())
+                update_hints();
+        else if (font_changed && cells() != before)
+                resize_for_cells(size, before);
+        else if (base_change != 0)
+                ask_for(size);
+        else
+                update_hints();
 }
 
 // The desktop's resolution or font settings changed the cells. As with a
@@ -190,15 +229,17 @@ void WindowGeometry::configure(const PangoFontDescription* font, bool whole_cell
 // change. Before the window is shown, its size follows the grid anyway.
 void WindowGeometry::cells_changed()
 {
+        // The program's own change sets the hints and the size itself.
+        if (m_own_font_change)
+                return;
         auto before = m_hinted_cells;
-        update_hints();
-        if (m_own_font_change || !before || *before == cells())
-                return;
+        stop_fitting();
         // A hold ends with the window sized for the cells it has then.
-        auto window = this->window();
-        if (m_hold.holding() || !window || !gtk_widget_get_mapped(GTK_WIDGET(window)))
-                return;
-        resize_for_cells(window_size(), *before);
+        if (!before || *before == cells() || m_hold.holding() ||
+            !gtk_widget_get_mapped(GTK_WIDGET(window())))
+                update_hints();
+        else
+                resize_for_cells(window_size(), *before);
 }
 
 gboolean WindowGeometry::timeout_expired(gpointer data) noexcept
@@ -236,8 +277,7 @@ void WindowGeometry::size_given_back(PixelSize size)
                 return;
         }
         size.width += base_change;
-        m_hold.fit(resize_for_cells(size, before));
-        wait_for_window();
+        resize_for_cells(size, before);
 }
 
 void WindowGeometry::hold_ended(SizeHold::End end, PixelSize size)
@@ -254,10 +294,11 @@ void WindowGeometry::hold_ended(SizeHold::End end, PixelSize size)
 void WindowGeometry::state_changed(const GdkEventWindowState& event)
 {
         auto was_holding = m_hold.holding();
+        auto was_held = m_hold.held();
         auto size = window_size();
         auto held = (event.new_window_state & size_held_states) != 0;
         auto end = m_hold.state_changed(held, size, cells());
-        if (!was_holding && m_hold.holding())
+        if (!was_held && m_hold.held())
                 m_held_base_width = m_base_width;
         if (end != SizeHold::End::none)
                 hold_ended(end, size);
@@ -274,13 +315,19 @@ void WindowGeometry::allocated()
         auto size = window_size();
         auto end = m_hold.resized(size);
         hold_ended(end, size);
+        // Maximised or full screen, GTK draws no shadows, or no decorations
+        // at all; a theme may draw other shadows for a window without the
+        // focus.
+        auto new_decoration = decoration() != m_hinted_decoration;
+        if (end == SizeHold::End::none && new_decoration)
+                update_hints();
         // GTK hands new hints and sizes to the window manager when it next
         // lays the window out. Asked for while it allocates the window, as
         // now, that layout can be lost (its allocation clears the window's
         // flag for it afterwards): under openbox the hints of whole cells
         // then stayed unsent until something else changed. Asked for
         // afterwards, it happens.
-        if (end != SizeHold::End::none)
+        if (end != SizeHold::End::none || new_decoration)
                 g_idle_add_full(G_PRIORITY_HIGH_IDLE, lay_out_again, g_object_ref(window()),
                                 g_object_unref);
 }
@@ -312,6 +359,14 @@ void WindowGeometry::window_allocated(GtkWidget* window, GdkRectangle*,
         guard_exceptions("window_allocated", [&] { terminal->priv->geometry.allocated(); });
 }
 
+// GTK has made its decorations, and is about to size the window for the
+// first time.
+void WindowGeometry::window_realized(GtkWidget*, Terminal* terminal) noexcept
+{
+        g_return_if_fail(BRACKENFOLD_IS_TERMINAL(terminal));
+        guard_exceptions("window_realized", [&] { terminal->priv->geometry.update_hints(); });
+}
+
 void WindowGeometry::follow()
 {
         g_signal_connect_object(m_terminal->vte, "char-size-changed",
@@ -321,4 +376,6 @@ void WindowGeometry::follow()
                                 m_terminal, GConnectFlags(0));
         g_signal_connect_object(window, "size-allocate", G_CALLBACK(window_allocated),
                                 m_terminal, G_CONNECT_AFTER);
+        g_signal_connect_object(window, "realize", G_CALLBACK(window_realized), m_terminal,
+                                G_CONNECT_AFTER);
 }

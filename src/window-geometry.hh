@@ -60,8 +60,10 @@ private:
         GtkWindow* window() const;
         PixelSize window_size() const;
         int measure_base_width(PixelSize cells) const;
+        std::optional<PixelSize> decoration() const;
         void update_hints();
-        PixelSize resize_for_cells(PixelSize size, PixelSize before);
+        void ask_for(PixelSize size);
+        void resize_for_cells(PixelSize size, PixelSize before);
         void cells_changed();
         void stop_fitting();
         void wait_for_window();
@@ -76,6 +78,7 @@ private:
         static void window_allocated(GtkWidget* window, GdkRectangle*,
                                      Terminal* terminal) noexcept;
         static gboolean timeout_expired(gpointer terminal) noexcept;
+        static void window_realized(GtkWidget* window, Terminal* terminal) noexcept;
 
         Terminal* m_terminal;
         bool m_whole_cells = true;
@@ -86,6 +89,8 @@ private:
         int m_held_base_width = 0;
         // The cells the size hints were last given for.
         std::optional<PixelSize> m_hinted_cells;
+        // The decorations they were given around.
+        std::optional<PixelSize> m_hinted_decoration;
         // The program's own zoom or new font changes the cells, and sizes
         // the window itself.
         bool m_own_font_change = false;
