@@ -61,19 +61,20 @@ static bool run_application_chord(Terminal* self, guint keyval)
 
 static bool run_zoom_chord(Terminal* self, guint keyval)
 {
-        switch (keyval) {
-        case GDK_KEY_minus:
+        switch (zoom_key(keyval)) {
+        case ZoomKey::out:
                 zoom(self, ZoomStep::out);
                 return true;
-        case GDK_KEY_equal:
+        case ZoomKey::in:
                 zoom(self, ZoomStep::in);
                 return true;
-        case GDK_KEY_0:
+        case ZoomKey::reset:
                 self->priv->geometry.zoom(zoom_scale_reset);
                 return true;
-        default:
-                return false;
+        case ZoomKey::none:
+                break;
         }
+        return false;
 }
 
 // The pressed key's keyval in another group of the keymap, with the

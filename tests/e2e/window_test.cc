@@ -92,6 +92,20 @@ testing::AssertionResult near(const Shape& shape, WindowSize size)
                << size.height << " px";
 }
 
+enum class Zoom { in, out, reset };
+
+// What a chord of the tests does.
+Zoom zoom_of(const std::string& chord)
+{
+        for (auto in : {"ctrl+equal", "ctrl+plus", "ctrl+KP_Add", "ctrl+wheel-up"})
+                if (chord == in)
+                        return Zoom::in;
+        for (auto out : {"ctrl+minus", "ctrl+KP_Subtract", "ctrl+wheel-down"})
+                if (chord == out)
+                        return Zoom::out;
+        return Zoom::reset;
+}
+
 // The lines of `text` from the `from`th on.
 std::vector<std::string> lines_from(const std::string& text, size_t from)
 {
@@ -349,8 +363,8 @@ protected:
         // manager. The child is told of the new grid once.
         Shape press(const std::string& chord, bool whole_cells = true)
         {
-                auto in = chord == "ctrl+equal" || chord == "ctrl+wheel-up";
-                auto out = chord == "ctrl+minus" || chord == "ctrl+wheel-down";
+                auto in = zoom_of(chord) == Zoom::in;
+                auto out = zoom_of(chord) == Zoom::out;
                 auto next = in ? std::min(level + 1, 7) : out ? std::max(level - 1, -7) : 0;
                 auto before = shape();
                 auto grids_before = told().size();
@@ -396,7 +410,7 @@ protected:
         {
                 for (auto const& chord : chords) {
                         auto now = press(chord);
-                        if (chord == "ctrl+0")
+                        if (zoom_of(chord) == Zoom::reset)
                                 EXPECT_EQ(now, back) << "after " << chord;
                         else
                                 EXPECT_TRUE(near(now, anchor)) << "after " << chord;
@@ -466,6 +480,10 @@ TEST_P(KeyedWindow, ZoomWalksEndWhereTheyStarted)
         walk({"ctrl+equal", "ctrl+0", "ctrl+minus", "ctrl+0"}, start.window, start);
         walk({"ctrl+equal", "ctrl+equal", "ctrl+equal", "ctrl+minus", "ctrl+minus", "ctrl+minus",
               "ctrl+0"},
+             start.window, start);
+        // The keypad's keys, and "+" (Shift and "=" here), as the others.
+        walk({"ctrl+plus", "ctrl+KP_Add", "ctrl+KP_Subtract", "ctrl+KP_0", "ctrl+KP_Subtract",
+              "ctrl+KP_Add", "ctrl+plus", "ctrl+0"},
              start.window, start);
         // Seven steps each way in a mixed order never pass a limit.
         walk({"ctrl+minus", "ctrl+equal", "ctrl+equal", "ctrl+minus", "ctrl+equal", "ctrl+equal",

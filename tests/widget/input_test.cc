@@ -260,6 +260,29 @@ TEST_F(InputTest, ZoomKeysStepAndReset)
         EXPECT_TRUE(received("z")) << "no zoom key reached the child";
 }
 
+// "+" with Shift where it shares the key of "=", without where it has a key
+// of its own; the keypad's keys as the main keyboard's. Without Control,
+// they type.
+TEST_F(InputTest, PlusAndTheKeypadZoomToo)
+{
+        EXPECT_TRUE(key(GDK_KEY_plus, ctrl_shift));
+        EXPECT_EQ(scale(), 1.2);
+        EXPECT_TRUE(key(GDK_KEY_plus, ctrl));
+        EXPECT_EQ(scale(), 1.2 * 1.2);
+        EXPECT_TRUE(key(GDK_KEY_KP_Subtract, ctrl));
+        EXPECT_EQ(scale(), 1.2 * 1.2 / 1.2);
+        EXPECT_TRUE(key(GDK_KEY_KP_0, ctrl));
+        EXPECT_EQ(scale(), 1.0);
+        EXPECT_TRUE(key(GDK_KEY_KP_Add, ctrl));
+        EXPECT_EQ(scale(), 1.2);
+        EXPECT_TRUE(key(GDK_KEY_KP_Subtract, ctrl));
+        EXPECT_EQ(scale(), 1.0);
+        EXPECT_FALSE(key(GDK_KEY_plus, GDK_SHIFT_MASK));
+        EXPECT_FALSE(key(GDK_KEY_KP_Add, 0));
+        EXPECT_EQ(scale(), 1.0);
+        EXPECT_TRUE(received("++")) << "the keys without Control did not type";
+}
+
 TEST_F(InputTest, ReloadReportsAndKeepsTheZoom)
 {
         EXPECT_TRUE(key(GDK_KEY_equal, ctrl));
