@@ -436,6 +436,11 @@ Weston::~Weston()
                 m_process->stop();
 }
 
+WindowSize Weston::middle()
+{
+        return {output.width / 2, output.height / 2};
+}
+
 // weston's X11 backend follows the X pointer by its moves from where it
 // came in: moved there from outside, it is where the X pointer is.
 void Weston::point_at_middle()
@@ -445,7 +450,21 @@ void Weston::point_at_middle()
         auto window = std::to_string(m_x_window);
         run({"xdotool", "mousemove", "--window", window, std::to_string(output.width + 10),
              std::to_string(output.height + 10), "mousemove", "--window", window,
-             std::to_string(output.width / 2), std::to_string(output.height / 2)});
+             std::to_string(middle().width), std::to_string(middle().height)});
+}
+
+// In steps, as a hand moves: weston's X11 backend takes the moves, and GTK
+// starts an interactive resize only once the pointer has left the spot it
+// pressed.
+void Weston::drag(int x, int y, int dx, int dy)
+{
+        point_at_middle();
+        auto window = std::to_string(m_x_window);
+        run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+             "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--",
+             std::to_string(dx / 2), std::to_string(dy / 2), "sleep", "0.2",
+             "mousemove_relative", "--", std::to_string(dx - dx / 2),
+             std::to_string(dy - dy / 2), "sleep", "0.2", "mouseup", "1"});
 }
 
 // Seen here: weston's keyboard sometimes let go of the window just after
@@ -496,7 +515,11 @@ void Weston::send_keys(const std::vector<std::string>& keys)
 void ProtocolLog::update()
 {
         static const std::regex request{
-            R"( -> (\w+)[@#](\d+)\.(\w+)\((?:new id (\w+)[@#](\d+)|(-?\d+), (-?\d+)(?:, (-?\d+), (-?\d+))?)?)"};
+            R"( -> (\w+)[@#](\d+)\.(\w+)\((?:new id (\w+)[@#](\d+)(?:, (\w+)[@#](\d+))?|(-?\d+), (-?\d+)(?:, (-?\d+), (-?\d+))?)?)"};
+        // wl_pointer@12.enter(6, wl_surface@18, 505.00000000, 299.00000000)
+        // wl_pointer@12.motion(1880407548, 505.00000000, 299.00000000)
+        static const std::regex pointer{
+            R"(\] (?:\{[^}]*\} *)?wl_pointer[@#]\d+\.(enter|motion)\(\d+, (?:(\w+)[@#](\d+), )?(-?[\d.]+), (-?[\d.]+)\))"};
         std::ifstream in{m_path, std::ios::binary};
         in.seekg(std::streamoff(m_read));
         std::string text{std::istreambuf_iterator<char>{in}, {}};
@@ -507,19 +530,34 @@ void ProtocolLog::update()
              start = end + 1, end = m_partial.find('\n', start)) {
                 std::smatch m;
                 auto line = m_partial.substr(start, end - start);
+                if (line.find("wl_pointer") != std::string::npos &&
+                    std::regex_search(line, m, pointer)) {
+                        // Motion is on the surface the pointer last entered.
+                        if (m[1] == "enter")
+                                m_pointer_in = m[2].str() + "@" + m[3].str() == m_wl_surface;
+                        if (m_pointer_in) {
+                                m_pointer = {int(std::stod(m[4])), int(std::stod(m[5]))};
+                                ++m_pointer_reports;
+                        }
+                        continue;
+                }
                 if (line.find(" -> xdg_") == std::string::npos ||
                     !std::regex_search(line, m, request))
                         continue;
                 auto object = m[1].str() + "@" + m[2].str();
                 auto method = m[3].str();
-                if (method == "get_xdg_surface" && m_surface.empty())
+                if (method == "get_xdg_surface" && m_surface.empty()) {
                         m_surface = m[4].str() + "@" + m[5].str();
-                else if (method == "get_toplevel" && object == m_surface)
+                        m_wl_surface = m[6].str() + "@" + m[7].str();
+                } else if (method == "get_toplevel" && object == m_surface) {
                         m_toplevel = m[4].str() + "@" + m[5].str();
-                else if (method == "set_window_geometry" && object == m_surface && m[9].matched)
-                        m_geometry = {std::stoi(m[8]), std::stoi(m[9])};
-                else if (method == "set_min_size" && object == m_toplevel && m[7].matched)
-                        m_min_size = {std::stoi(m[6]), std::stoi(m[7])};
+                } else if (method == "set_window_geometry" && object == m_surface &&
+                           m[11].matched) {
+                        m_offset = {std::stoi(m[8]), std::stoi(m[9])};
+                        m_geometry = {std::stoi(m[10]), std::stoi(m[11])};
+                } else if (method == "set_min_size" && object == m_toplevel && m[9].matched) {
+                        m_min_size = {std::stoi(m[8]), std::stoi(m[9])};
+                }
         }
         m_partial.erase(0, start);
 }

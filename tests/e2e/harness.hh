@@ -184,12 +184,19 @@ public:
         // middle of the screen.
         void control_wheel(bool up);
 
+        // Moves the pointer to the middle of the screen, from outside it.
+        void point_at_middle();
+        // The middle of the screen.
+        static WindowSize middle();
+
+        // Presses the left button at `x`, `y` of the screen, drags it by
+        // `dx`, `dy` and lets go.
+        void drag(int x, int y, int dx, int dy);
+
         // What weston said, for a test's failure.
         std::string log() const;
 
 private:
-        void point_at_middle();
-
         TempDir m_runtime;
         std::string m_socket;
         std::optional<Process> m_process;
@@ -211,11 +218,20 @@ public:
         // its least size, in the same terms. -1 before the first.
         WindowSize geometry() const { return m_geometry; }
         WindowSize min_size() const { return m_min_size; }
+        // Where its window geometry begins on its surface: past the shadows.
+        WindowSize geometry_offset() const { return m_offset; }
+
+        // Where on its surface the pointer was last seen, as far as the
+        // compositor told it; how often it was told.
+        WindowSize pointer() const { return m_pointer; }
+        int pointer_reports() const { return m_pointer_reports; }
 
 private:
         std::string m_path;
         size_t m_read = 0;
         std::string m_partial;
-        std::string m_surface, m_toplevel;
-        WindowSize m_geometry, m_min_size;
+        std::string m_surface, m_toplevel, m_wl_surface;
+        WindowSize m_geometry, m_min_size, m_offset, m_pointer;
+        int m_pointer_reports = 0;
+        bool m_pointer_in = false;
 };

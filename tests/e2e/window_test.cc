@@ -404,6 +404,37 @@ protected:
                 return settled();
         }
 
+        // The user drags the window to `size`, or asks the window manager to.
+        // On weston the user drags the window's corner, which GTK draws:
+        // it is found from where weston tells the window the pointer is on
+        // it.
+        Shape resize(WindowSize size)
+        {
+                auto before = shape().window;
+                if (weston) {
+                        auto reports = protocol->pointer_reports();
+                        weston->point_at_middle();
+                        EXPECT_TRUE(wait_until([&] {
+                                protocol->update();
+                                return protocol->pointer_reports() > reports;
+                        }));
+                        // Just past the window's corner, on the shadow, where
+                        // GTK takes a drag for a resize.
+                        auto on_window = protocol->pointer();
+                        auto offset = protocol->geometry_offset();
+                        auto middle = Weston::middle();
+                        weston->drag(
+                            middle.width - on_window.width + offset.width + before.width + 3,
+                            middle.height - on_window.height + offset.height + before.height + 3,
+                            size.width - before.width, size.height - before.height);
+                } else {
+                        run({"xdotool", "windowsize", std::to_string(window),
+                             std::to_string(size.width), std::to_string(size.height)});
+                }
+                EXPECT_TRUE(wait_until([&] { return shape().window != before; }));
+                return settled();
+        }
+
         // Walks `chords` and checks every step against `anchor`, the size
         // before the first of them; Control+0 must give `back` exactly.
         void walk(const std::vector<std::string>& chords, WindowSize anchor, const Shape& back)
@@ -494,44 +525,9 @@ TEST_P(KeyedWindow, ZoomWalksEndWhereTheyStarted)
         walk({"ctrl+0"}, start.window, start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, KeyedWindow,
-                         testing::Values(Desktop::bare_x11, Desktop::openbox, Desktop::weston),
-                         desktop_name);
-
-// Where the wheel can be turned: a wheel on X11's test device gives GTK no
-// deltas, which zoom nothing.
-class WheelWindow : public Window {};
-
-// Steps of the wheel and of the keys, mixed: every one is a zoom step like
-// the others, and Control+0 gives back the start.
-TEST_P(WheelWindow, ZoomWalksEndWhereTheyStarted)
-{
-        walk({"ctrl+wheel-up", "ctrl+wheel-up", "ctrl+0", "ctrl+wheel-down", "ctrl+equal",
-              "ctrl+wheel-down", "ctrl+wheel-down", "ctrl+minus", "ctrl+wheel-up", "ctrl+0"},
-             start.window, start);
-}
-
-INSTANTIATE_TEST_SUITE_P(Desktops, WheelWindow, testing::Values(Desktop::weston),
-                         desktop_name);
-
-// What only X11 lets the tests do: resize the window from outside, and
-// change the screen's resolution as a settings daemon does.
-class X11Window : public Window {
-protected:
-        // The user drags the window to `size`, or asks the window manager to.
-        Shape resize(WindowSize size)
-        {
-                auto before = window_size(window);
-                run({"xdotool", "windowsize", std::to_string(window), std::to_string(size.width),
-                     std::to_string(size.height)});
-                EXPECT_TRUE(wait_until([&] { return window_size(window) != before; }));
-                return settled();
-        }
-};
-
 // A resize lands on whole cells, zoomed or not; after one, zooming starts
 // from the user's size and Control+0 gives the grid of that size.
-TEST_P(X11Window, ResizesLandOnWholeCellsAndZoomStartsFromThem)
+TEST_P(KeyedWindow, ResizesLandOnWholeCellsAndZoomStartsFromThem)
 {
         auto odd = [](const Shape& s) {
                 return WindowSize{s.window.width + s.cells.width / 2 + 37,
@@ -552,6 +548,30 @@ TEST_P(X11Window, ResizesLandOnWholeCellsAndZoomStartsFromThem)
         // Back at the cells of the user's size: that size exactly.
         EXPECT_EQ(press("ctrl+equal"), user);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyedWindow,
+                         testing::Values(Desktop::bare_x11, Desktop::openbox, Desktop::weston),
+                         desktop_name);
+
+// Where the wheel can be turned: a wheel on X11's test device gives GTK no
+// deltas, which zoom nothing.
+class WheelWindow : public Window {};
+
+// Steps of the wheel and of the keys, mixed: every one is a zoom step like
+// the others, and Control+0 gives back the start.
+TEST_P(WheelWindow, ZoomWalksEndWhereTheyStarted)
+{
+        walk({"ctrl+wheel-up", "ctrl+wheel-up", "ctrl+0", "ctrl+wheel-down", "ctrl+equal",
+              "ctrl+wheel-down", "ctrl+wheel-down", "ctrl+minus", "ctrl+wheel-up", "ctrl+0"},
+             start.window, start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WheelWindow, testing::Values(Desktop::weston),
+                         desktop_name);
+
+// What only X11 lets the tests do: change the screen's resolution as a
+// settings daemon does.
+class X11Window : public Window {};
 
 // The desktop's settings daemon changes the screen's resolution, as its
 // scaling slider does: the window keeps its size as closely as whole cells
