@@ -195,9 +195,9 @@ TEST_F(InputTest, OtherKeysReachTheChild)
         EXPECT_FALSE(key(GDK_KEY_X, ctrl_shift));  // ^X
         EXPECT_FALSE(key(GDK_KEY_C, GDK_SHIFT_MASK));
         EXPECT_FALSE(key(GDK_KEY_c, ctrl));        // ^C
-        EXPECT_FALSE(key(GDK_KEY_plus, ctrl_shift));
+        EXPECT_FALSE(key(GDK_KEY_asterisk, ctrl_shift));
         EXPECT_FALSE(key(GDK_KEY_minus, 0));
-        EXPECT_TRUE(received("\x18" "C" "\x03" "+-"));
+        EXPECT_TRUE(received("\x18" "C" "\x03" "*-"));
         EXPECT_EQ(scale(), 1.0);
 }
 
