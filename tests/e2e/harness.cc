@@ -436,32 +436,23 @@ Weston::~Weston()
                 m_process->stop();
 }
 
-WindowSize Weston::middle()
-{
-        return {output.width / 2, output.height / 2};
-}
-
 // weston's X11 backend follows the X pointer by its moves from where it
 // came in: moved there from outside, it is where the X pointer is.
-void Weston::point_at_middle()
+void Weston::point_at(WindowSize where)
 {
         if (!m_x_window)
                 throw std::runtime_error{"a headless weston has no pointer"};
         auto window = std::to_string(m_x_window);
         run({"xdotool", "mousemove", "--window", window, std::to_string(output.width + 10),
              std::to_string(output.height + 10), "mousemove", "--window", window,
-             std::to_string(middle().width), std::to_string(middle().height)});
+             std::to_string(where.width), std::to_string(where.height)});
 }
 
-// In steps, as a hand moves: weston's X11 backend takes the moves, and GTK
-// starts an interactive resize only once the pointer has left the spot it
-// pressed.
-void Weston::drag(int x, int y, int dx, int dy)
+// In steps, as a hand moves: GTK starts an interactive resize only once the
+// pointer has left the spot it pressed.
+void Weston::drag(int dx, int dy)
 {
-        point_at_middle();
-        auto window = std::to_string(m_x_window);
-        run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
-             "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--",
+        run({"xdotool", "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--",
              std::to_string(dx / 2), std::to_string(dy / 2), "sleep", "0.2",
              "mousemove_relative", "--", std::to_string(dx - dx / 2),
              std::to_string(dy - dy / 2), "sleep", "0.2", "mouseup", "1"});
@@ -470,20 +461,27 @@ void Weston::drag(int x, int y, int dx, int dy)
 // Seen here: weston's keyboard sometimes let go of the window just after
 // the window got it, with the X focus still on weston, and took no key
 // after that; focus that comes to weston anew brings the window's back.
-void Weston::focus_middle()
+void Weston::refocus()
 {
         auto root = labelled_number(run({"xwininfo", "-root", "-int"}), "Window id: ");
         run({"xdotool", "windowfocus", "--sync", std::to_string(root)});
         run({"xdotool", "windowfocus", "--sync", std::to_string(m_x_window)});
-        point_at_middle();
+}
+
+void Weston::click()
+{
         run({"xdotool", "click", "1"});
 }
 
 void Weston::control_wheel(bool up)
 {
-        point_at_middle();
         run({"xdotool", "windowfocus", "--sync", std::to_string(m_x_window)});
         run({"xdotool", "keydown", "ctrl", "click", up ? "4" : "5", "keyup", "ctrl"});
+}
+
+WindowSize Weston::middle()
+{
+        return {output.width / 2, output.height / 2};
 }
 
 std::string Weston::log() const

@@ -175,23 +175,26 @@ public:
         // as "super+shift+m", which maximises the focused window).
         void send_keys(const std::vector<std::string>& keys);
 
-        // Gives weston's X window the keyboard focus afresh, and clicks the
-        // middle of its screen, where a window weston has placed at its
-        // first size always is: weston gives that window the focus.
-        void focus_middle();
+        // Gives weston's X window the keyboard focus afresh.
+        void refocus();
 
-        // Turns the wheel one notch up (or down) with Control held, in the
-        // middle of the screen.
-        void control_wheel(bool up);
+        // Clicks the left button where the pointer is.
+        void click();
 
-        // Moves the pointer to the middle of the screen, from outside it.
-        void point_at_middle();
+        // Moves the pointer to `where` on the screen, from outside it. A
+        // test waits until weston has told the window before it presses a
+        // button: weston does so when it next draws the screen.
+        void point_at(WindowSize where);
         // The middle of the screen.
         static WindowSize middle();
 
-        // Presses the left button at `x`, `y` of the screen, drags it by
-        // `dx`, `dy` and lets go.
-        void drag(int x, int y, int dx, int dy);
+        // Turns the wheel one notch up (or down) with Control held, where
+        // the pointer is.
+        void control_wheel(bool up);
+
+        // Presses the left button where the pointer is, drags it by `dx`,
+        // `dy` and lets go.
+        void drag(int dx, int dy);
 
         // What weston said, for a test's failure.
         std::string log() const;

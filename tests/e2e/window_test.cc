@@ -44,9 +44,10 @@ bool on_wayland(Desktop desktop)
 }
 
 // What the user sees: the window's size, the grid the child's terminal
-// has, and the cells the window is sized in. The cells are read off the
-// least size, 28 x 3 of them around the window's base, which the window
-// asks for whether it asks for whole cells or not.
+// has, and the cells the window is sized in. Where the window manager is
+// given no cells (Wayland, a held size), they are read off the least
+// size, 28 x 3 of them around the window's base, which the window asks for
+// whether it asks for whole cells or not.
 struct Shape {
         WindowSize window;
         int rows = -1, columns = -1;
@@ -202,12 +203,16 @@ protected:
 
         // Weston gives a new window the keyboard focus once it has shown it,
         // but not always when its shell was still starting; a click into
-        // the window gives it. A key typed before is lost.
+        // the window gives it. A key typed before is lost. The middle of
+        // weston's screen is where it places a window at its first size.
         bool focused()
         {
                 for (int tries = 0; tries < 10; ++tries) {
-                        if (tries > 0)
-                                weston->focus_middle();
+                        if (tries > 0) {
+                                weston->refocus();
+                                point_at(Weston::middle());
+                                weston->click();
+                        }
                         weston->send_keys({"s"});
                         if (wait_until([&] { return count(read_file(record), "s") > 0; }, 1.0))
                                 return true;
@@ -294,9 +299,15 @@ protected:
                 s.window = window_size(window);
                 auto hints = size_hints(window);
                 s.base = {hints.base_width, hints.base_height};
-                s.cells = {(hints.min_width - hints.base_width) / 28,
-                           (hints.min_height - hints.base_height) / 3};
                 s.inc = {hints.inc_width, hints.inc_height};
+                // The least size is GTK's own where the window's is less
+                // than the terminal's least size: the increments tell the
+                // cells where there are any.
+                if (s.inc.width > 0 && s.inc.height > 0)
+                        s.cells = s.inc;
+                else
+                        s.cells = {(hints.min_width - hints.base_width) / 28,
+                                   (hints.min_height - hints.base_height) / 3};
                 return s;
         }
 
@@ -367,8 +378,10 @@ protected:
                 auto out = zoom_of(chord) == Zoom::out;
                 auto next = in ? std::min(level + 1, 7) : out ? std::max(level - 1, -7) : 0;
                 auto before = shape();
+                auto least = least_size();
                 auto grids_before = told().size();
                 if (chord.starts_with("ctrl+wheel")) {
+                        point_at(Weston::middle());
                         weston->control_wheel(in);
                         send_keys({"x"});
                 } else {
@@ -380,7 +393,7 @@ protected:
                     << testing::PrintToString(read_file(record)) << " for " << pressed
                     << " presses";
                 if (next != level) {
-                        EXPECT_TRUE(cells_changed_from(least_size_of(before))) << "with " << chord;
+                        EXPECT_TRUE(cells_changed_from(least)) << "with " << chord;
                 }
                 level = next;
                 auto now = settled(whole_cells);
@@ -388,20 +401,43 @@ protected:
                 return now;
         }
 
-        WindowSize least_size_of(const Shape& s) const
-        {
-                return {s.base.width + 28 * s.cells.width, s.base.height + 3 * s.cells.height};
-        }
 
         // The user sets the font (none: the default) and reloads; waits until
-        // the window manager has the new cells.
+        // the window manager has the new cells. The child is told of the new
+        // grid once.
         Shape use_font(const std::string& font)
         {
-                auto before = least_size();
+                auto before = shape();
+                auto least = least_size();
+                auto grids_before = told().size();
                 write_config(font.empty() ? "[misc]\n" : "[misc]\nfont=" + font + "\n");
                 app->send_signal(SIGUSR1);
-                EXPECT_TRUE(cells_changed_from(before)) << "with " << font;
-                return settled();
+                EXPECT_TRUE(cells_changed_from(least)) << "with " << font;
+                auto now = settled();
+                EXPECT_TRUE(told_once(grids_before, before, now)) << "with " << font;
+                return now;
+        }
+
+        // Moves weston's pointer to `where` on its screen; waits until
+        // weston has told the window that it is on it, unless it told it
+        // so for that spot before (weston tells nothing new then). Seen
+        // here: a pointer that came back into weston's screen, now and
+        // then, reached no window; once more, it did.
+        void point_at(WindowSize where)
+        {
+                auto told = [&, reports = protocol->pointer_reports()] {
+                        protocol->update();
+                        return protocol->pointer_reports() > reports;
+                };
+                for (int tries = 0; tries < 3; ++tries) {
+                        weston->point_at(where);
+                        if (pointed == where || wait_until(told, 2.0)) {
+                                pointed = where;
+                                return;
+                        }
+                }
+                ADD_FAILURE() << "the pointer at " << where.width << ", " << where.height
+                              << " of weston's screen is not on the window";
         }
 
         // The user drags the window to `size`, or asks the window manager to.
@@ -412,21 +448,17 @@ protected:
         {
                 auto before = shape().window;
                 if (weston) {
-                        auto reports = protocol->pointer_reports();
-                        weston->point_at_middle();
-                        EXPECT_TRUE(wait_until([&] {
-                                protocol->update();
-                                return protocol->pointer_reports() > reports;
-                        }));
+                        auto middle = Weston::middle();
+                        point_at(middle);
                         // Just past the window's corner, on the shadow, where
                         // GTK takes a drag for a resize.
                         auto on_window = protocol->pointer();
                         auto offset = protocol->geometry_offset();
-                        auto middle = Weston::middle();
-                        weston->drag(
-                            middle.width - on_window.width + offset.width + before.width + 3,
-                            middle.height - on_window.height + offset.height + before.height + 3,
-                            size.width - before.width, size.height - before.height);
+                        point_at({middle.width - on_window.width + offset.width + before.width + 3,
+                                  middle.height - on_window.height + offset.height +
+                                      before.height + 3});
+                        weston->drag(size.width - before.width, size.height - before.height);
+                        pointed.reset();
                 } else {
                         run({"xdotool", "windowsize", std::to_string(window),
                              std::to_string(size.width), std::to_string(size.height)});
@@ -456,6 +488,8 @@ protected:
         std::optional<Brackenfold> app;
         std::optional<ProtocolLog> protocol;
         WindowSize wayland_base;
+        // Where on weston's screen the window was last told the pointer is.
+        std::optional<WindowSize> pointed;
         unsigned long window = 0;
         Shape start;
         int presses = 0;
