@@ -3,6 +3,8 @@
 
 #include "utils.hh"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,6 +29,24 @@ double zoom_scale_step(double scale, ZoomStep step)
                 break;
         }
         return scale;
+}
+
+ZoomKey zoom_key(unsigned keyval)
+{
+        switch (keyval) {
+        case GDK_KEY_equal:
+        case GDK_KEY_plus:
+        case GDK_KEY_KP_Add:
+                return ZoomKey::in;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+                return ZoomKey::out;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+                return ZoomKey::reset;
+        default:
+                return ZoomKey::none;
+        }
 }
 
 ZoomStep accumulate_wheel_delta(double& accumulator, double delta_y)

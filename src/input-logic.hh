@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The parts of key, wheel and drop handling that need no widget: the zoom
-// steps and their limits, the wheel's accumulated deltas, the letter a key
+// keys, steps and limits, the wheel's accumulated deltas, the letter a key
 // chord is looked up by, and the text a dropped URI list pastes.
 #pragma once
 
@@ -20,6 +20,13 @@ inline constexpr double zoom_scale_reset = 1.0;
 inline constexpr double wheel_zoom_threshold = 1.0;
 
 enum class ZoomStep { none, in, out };
+
+// What a key does with Control held: a zoom step, the normal size, or no
+// zoom at all. The keypad's plus, minus and 0 do what the main keyboard's
+// do; plus zooms in like "=", which shares its key on some layouts and has
+// one of its own on others (German, for one).
+enum class ZoomKey { none, in, out, reset };
+ZoomKey zoom_key(unsigned keyval);
 
 // `scale` brought within the zoom limits.
 double limit_zoom_scale(double scale);

@@ -12,6 +12,11 @@
 // size to give back. So the hold lasts until the window is seen at a size
 // of its own again, and, after a zoom during the hold, at the size asked
 // for in the new cells.
+//
+// A size the program asks for (a zoom step, a new font) is held the same
+// way until the window has it: a window manager fits the window to new
+// hints of whole cells as soon as it reads them, before the request that
+// follows them.
 class SizeHold {
 public:
         enum class End {
@@ -33,11 +38,12 @@ public:
         // after a while, whatever is awaited ends anyway.
         End stop_waiting();
 
-        // Given back, the window is to be `size`: the hold lasts until it is.
+        // The window is to be `size`, given back or not: the hold lasts
+        // until it is.
         void fit(PixelSize size);
 
         // From the window manager taking the size until the window has one
-        // of its own again.
+        // of its own again, and from fit() until the window has that size.
         bool holding() const { return m_phase != Phase::free; }
 
         // Awaiting the window manager, not the program's own request.

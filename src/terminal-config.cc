@@ -75,61 +75,6 @@ static GtkPolicyType vertical_scrollbar_policy(Terminal* self, const Config& con
         return GTK_POLICY_ALWAYS;
 }
 
-PixelSize cell_size(Terminal* self)
-{
-        return {int(vte_terminal_get_char_width(self->vte)),
-                int(vte_terminal_get_char_height(self->vte))};
-}
-
-GridFrame grid_frame(Terminal* self)
-{
-        auto priv = self->priv;
-        return {.base = {priv->base_width, priv->base_height},
-                .whole_cells = !priv->config || priv->config->resize_hints};
-}
-
-// The window's width around the grid: the terminal's padding, and a
-// permanent scroll bar. Neither changes with the font, so it is measured
-// again only when the scroll bar comes or goes. From the content's own
-// width, not the window's: the size the window proposes for itself is no
-// wider than the screen, and a large font's eighty columns can be.
-static int measure_base_width(Terminal* self, PixelSize cells)
-{
-        int width = 0;
-        gtk_widget_get_preferred_width(GTK_WIDGET(self), nullptr, &width);
-        return width - int(vte_terminal_get_column_count(self->vte)) * cells.width;
-}
-
-static void apply_geometry_hints(Terminal* self)
-{
-        auto priv = self->priv;
-        auto cells = cell_size(self);
-
-        if (priv->base_width == -1)
-                priv->base_width = measure_base_width(self, cells);
-
-        auto frame = grid_frame(self);
-        GdkGeometry hints{};
-        hints.min_width = frame.base.width + frame.min_columns * cells.width;
-        hints.min_height = frame.base.height + frame.min_rows * cells.height;
-        hints.base_width = frame.base.width;
-        hints.base_height = frame.base.height;
-        // Whole cells only for a size of the window's own (see SizeHold).
-        auto whole_cells = frame.whole_cells && !priv->size_hold.holding();
-        hints.width_inc = whole_cells ? cells.width : 0;
-        hints.height_inc = whole_cells ? cells.height : 0;
-        gtk_window_set_geometry_hints(
-            priv->window.get(), nullptr, &hints,
-            GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_BASE_SIZE | GDK_HINT_RESIZE_INC));
-        priv->hinted_cells = cells;
-}
-
-void update_geometry_hints(Terminal* self)
-{
-        if (self->vte && self->priv->config)
-                apply_geometry_hints(self);
-}
-
 static void apply_terminal_options(Terminal* self, const Config& config)
 {
         auto vte = self->vte;
@@ -262,51 +207,6 @@ static bool apply_scrollbar_policy(Terminal* self, const Config& config)
         return policy != old_policy;
 }
 
-// Sets the font and the size hints. On a reload (`previous`), the window
-// follows a new font, and a permanent scroll bar that came or went.
-static void apply_font_and_hints(Terminal* self, const Config* previous, const Config& config,
-                                 bool new_bar)
-{
-        auto priv = self->priv;
-        // The fonts are compared rather than the cells they measure:
-        // measuring before the first font is set would load VTE's default
-        // font for nothing, about a tenth of the start-up time.
-        auto new_font = previous &&
-                        !pango_font_description_equal(previous->font.get(), config.font.get());
-        PixelSize window, cells;
-        if (new_font || new_bar) {
-                gtk_window_get_size(priv->window.get(), &window.width, &window.height);
-                cells = cell_size(self);
-        }
-        {
-                OwnFontChange own{*priv};
-                vte_terminal_set_font(self->vte, config.font.get());
-        }
-        // A permanent scroll bar that comes or goes widens or narrows the
-        // window by its width, and the grid stays as it was.
-        auto base_change = 0;
-        if (new_bar) {
-                auto base = measure_base_width(self, cell_size(self));
-                base_change = base - std::exchange(priv->base_width, base);
-                window.width += base_change;
-        }
-        // The window size from before the zoom was in cells of the old font,
-        // or around another grid: it cannot come back exactly, and the steps
-        // start afresh, from the size the window has now.
-        if (new_font || base_change != 0)
-                priv->zoom_geometry.forget();
-        apply_geometry_hints(self);
-        // Like a zoom, a new font keeps the window's size as closely as whole
-        // cells allow, and the old font gives the old size back: left to GTK,
-        // the window would lose up to a cell at every new font.
-        if (!priv->size_hold.holding()) {
-                if (new_font && cell_size(self) != cells)
-                        resize_for_cells(self, window, cells);
-                else if (base_change != 0)
-                        gtk_window_resize(priv->window.get(), window.width, window.height);
-        }
-}
-
 void load_config(Terminal* self, bool notify)
 {
         // A reload can be dispatched in the same main-loop iteration that
@@ -318,7 +218,13 @@ void load_config(Terminal* self, bool notify)
         auto previous = std::exchange(self->priv->config, config);
 
         auto new_bar = apply_scrollbar_policy(self, *config) && previous;
-        apply_font_and_hints(self, previous.get(), *config, new_bar);
+        // The fonts are compared rather than the cells they measure:
+        // measuring before the first font is set would load VTE's default
+        // font for nothing, about a tenth of the start-up time.
+        auto new_font = previous &&
+                        !pango_font_description_equal(previous->font.get(), config->font.get());
+        self->priv->geometry.configure(config->font.get(), config->resize_hints, new_font,
+                                       new_bar);
         apply_terminal_options(self, *config);
         apply_colours(self, *config);
         rebuild_open_with_items(self, *config);

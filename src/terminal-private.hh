@@ -7,8 +7,7 @@
 #include "terminal.hh"
 #include "utils.hh"
 #include "vte-compat.hh"
-#include "size-hold.hh"
-#include "zoom-geometry.hh"
+#include "window-geometry.hh"
 
 #include <vte/vte.h>
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -21,8 +20,9 @@
 #include <utility>
 #include <vector>
 
-
 struct TerminalPrivate {
+        explicit TerminalPrivate(Terminal* terminal) : geometry(terminal) {}
+
         RefPtr<GtkWindow> window;
         RefPtr<GtkClipboard> clipboard;
         RefPtr<GtkClipboard> primary;
@@ -36,34 +36,7 @@ struct TerminalPrivate {
         std::optional<std::string> hyperlink_uri;
         Timer infobar_timeout;
         double scroll_accumulator = 0.0;
-        ZoomGeometry zoom_geometry;
-        SizeHold size_hold;
-        std::optional<guint> size_hold_timeout;
-        int base_height = 4; // the style sheet's 2px padding, above and below
-        int base_width = -1; // measured by the first configuration load
-        // The window around the grid when the window manager took the size.
-        int held_base_width = 0;
-        // The cells the size hints were last given for.
-        std::optional<PixelSize> hinted_cells;
-        // The program's own zoom or new font changes the cells, and sizes
-        // the window itself.
-        bool own_font_change = false;
-};
-
-// Marks the program's own change of the cells for as long as it lives.
-class OwnFontChange {
-public:
-        explicit OwnFontChange(TerminalPrivate& priv)
-            : m_flag(priv.own_font_change), m_was(std::exchange(m_flag, true))
-        {
-        }
-        ~OwnFontChange() { m_flag = m_was; }
-        OwnFontChange(const OwnFontChange&) = delete;
-        OwnFontChange& operator=(const OwnFontChange&) = delete;
-
-private:
-        bool& m_flag;
-        bool m_was;
+        WindowGeometry geometry;
 };
 
 // Template children are borrowed from the widget tree; everything with a
@@ -92,30 +65,12 @@ struct _Terminal {
 
 // Configuration and notification bar (terminal-config.cc)
 void load_config(Terminal* self, bool notify);
-// Hands the window manager the current cell size, e.g. after a zoom.
-void update_geometry_hints(Terminal* self);
-// The terminal's cell size in pixels.
-PixelSize cell_size(Terminal* self);
-// The window around the grid, as the geometry hints describe it.
-GridFrame grid_frame(Terminal* self);
 void infobar_show(Terminal* self, const char* message, GtkMessageType type,
                   std::optional<guint> timeout);
 void remove_open_with_items(Terminal* self);
 void infobar_cancel_timeout(Terminal* self);
 void infobar_respond(GtkInfoBar* bar, int response, Terminal* self) noexcept;
 void infobar_close(GtkInfoBar* bar, Terminal* self) noexcept;
-
-// Keys, zoom and the window's size (terminal-input.cc)
-// Follows the window manager taking and giving back the window's size.
-void follow_size_hold(Terminal* self);
-// Asks for the size for the window at the cells now, which had `size` at
-// the cells `before`: as close in pixels as whole cells allow, and back at
-// old cells the old size. Returns the size asked for.
-PixelSize resize_for_cells(Terminal* self, PixelSize size, PixelSize before);
-// Also when the terminal is destroyed (the timer holds it).
-void size_hold_cancel_timeout(Terminal* self);
-// The terminal's cells changed, for whatever reason.
-void cells_changed(Terminal* self);
 
 // Links, menus and directories (terminal-links.cc)
 void spawn_detached(Terminal* self, const char* working_directory,

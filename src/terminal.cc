@@ -67,7 +67,7 @@ static void terminal_set_property(GObject* object, guint id,
 
 static void terminal_init(Terminal* self)
 {
-        self->priv = new TerminalPrivate{};
+        self->priv = new TerminalPrivate{self};
         gtk_widget_init_template(GTK_WIDGET(self));
 }
 
@@ -78,7 +78,7 @@ static void terminal_dispose(GObject* object)
 {
         auto self = BRACKENFOLD_TERMINAL(object);
         infobar_cancel_timeout(self);
-        size_hold_cancel_timeout(self);
+        self->priv->geometry.stop();
         if (self->uri_context_menu)
                 remove_open_with_items(self);
         if (self->standard_context_menu) {
@@ -217,13 +217,6 @@ static gboolean keep_key_release(GtkWidget*, GdkEventKey*, gpointer) noexcept
         return true;
 }
 
-// Zooms, new fonts and the desktop's resolution change the cells: the
-// window manager must size the window in whole cells of the new size.
-static void cell_size_changed(VteTerminal*, guint, guint, Terminal* self) noexcept
-{
-        guard_exceptions("cell_size_changed", [&] { cells_changed(self); });
-}
-
 static void focus_terminal(GtkWindow* window, Terminal* self) noexcept
 {
         g_signal_handlers_disconnect_by_func(window, (gpointer)focus_terminal, self);
@@ -332,8 +325,7 @@ Terminal* terminal_new(int argc, char** argv, GtkContainer* parent,
             g_strcmp0(g_getenv("GTK_OVERLAY_SCROLLING"), "0") == 0;
 
         load_config(self, false);
-        g_signal_connect(self->vte, "char-size-changed", G_CALLBACK(cell_size_changed), self);
-        follow_size_hold(self);
+        priv->geometry.follow();
         focus_terminal_when_shown(self, window);
 
         gtk_widget_set_sensitive(GTK_WIDGET(self->search_button_up), priv->has_search_regex);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 extern char** environ;
@@ -376,4 +377,185 @@ void type_text(unsigned long window, const std::string& text)
 {
         run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
         run({"xdotool", "type", "--delay", "5", text});
+}
+
+// The x11 backend's screen, in the test's X display.
+static constexpr WindowSize output{1600, 1000};
+
+Weston::Weston(Backend backend)
+{
+        chmod(m_runtime.path().c_str(), 0700);
+        m_socket = "brackenfold-" + std::to_string(getpid());
+        // A shell without a panel (whose launchers a stray click would
+        // start) and without an input method (whose keyboard could take the
+        // focus), that never locks the screen.
+        auto config = m_runtime.file("weston.ini");
+        write_file(config, "[core]\nidle-time=0\n"
+                           "[shell]\npanel-position=none\nlocking=false\n"
+                           "[input-method]\npath=\n");
+        std::vector<std::string> argv{"weston", "--socket=" + m_socket, "--config=" + config};
+        // Both large enough for the window at its first size: GTK makes no
+        // window larger than the screen, its shadows included.
+        if (backend == Backend::headless)
+                argv.insert(argv.end(),
+                            {"--backend=headless-backend.so", "--width=1920", "--height=1080"});
+        else
+                argv.insert(argv.end(), {"--backend=x11-backend.so", "--use-pixman",
+                                         "--width=" + std::to_string(output.width),
+                                         "--height=" + std::to_string(output.height)});
+        try {
+                m_process.emplace(argv, std::map<std::string, std::string>{
+                                            {"XDG_RUNTIME_DIR", m_runtime.path()},
+                                            {"WAYLAND_DISPLAY", ""}});
+        } catch (std::exception const& e) {
+                m_failure = e.what();
+                return;
+        }
+        auto socket = m_runtime.file(m_socket);
+        struct stat st;
+        auto started = [&] {
+                if (stat(socket.c_str(), &st) != 0)
+                        return false;
+                if (backend == Backend::headless)
+                        return true;
+                int status = 0;
+                auto ids = run({"xdotool", "search", "--onlyvisible", "--classname", "^weston"},
+                               &status);
+                if (status == 0 && !ids.empty())
+                        m_x_window = std::stoul(ids);
+                return m_x_window != 0;
+        };
+        if (!wait_until([&] { return !m_process->running() || started(); }) ||
+            !m_process->running())
+                m_failure = "weston did not start:\n" + m_process->out() + m_process->err();
+}
+
+Weston::~Weston()
+{
+        if (m_process)
+                m_process->stop();
+}
+
+// weston's X11 backend follows the X pointer by its moves from where it
+// came in: moved there from outside, it is where the X pointer is.
+void Weston::point_at(WindowSize where)
+{
+        if (!m_x_window)
+                throw std::runtime_error{"a headless weston has no pointer"};
+        auto window = std::to_string(m_x_window);
+        run({"xdotool", "mousemove", "--window", window, std::to_string(output.width + 10),
+             std::to_string(output.height + 10), "mousemove", "--window", window,
+             std::to_string(where.width), std::to_string(where.height)});
+}
+
+// In steps, as a hand moves: GTK starts an interactive resize only once the
+// pointer has left the spot it pressed.
+void Weston::drag(int dx, int dy)
+{
+        run({"xdotool", "mousedown", "1", "sleep", "0.2", "mousemove_relative", "--",
+             std::to_string(dx / 2), std::to_string(dy / 2), "sleep", "0.2",
+             "mousemove_relative", "--", std::to_string(dx - dx / 2),
+             std::to_string(dy - dy / 2), "sleep", "0.2", "mouseup", "1"});
+}
+
+// Seen here: weston's keyboard sometimes let go of the window just after
+// the window got it, with the X focus still on weston, and took no key
+// after that; focus that comes to weston anew brings the window's back.
+void Weston::refocus()
+{
+        auto root = labelled_number(run({"xwininfo", "-root", "-int"}), "Window id: ");
+        run({"xdotool", "windowfocus", "--sync", std::to_string(root)});
+        run({"xdotool", "windowfocus", "--sync", std::to_string(m_x_window)});
+}
+
+void Weston::click()
+{
+        run({"xdotool", "click", "1"});
+}
+
+void Weston::control_wheel(bool up)
+{
+        run({"xdotool", "windowfocus", "--sync", std::to_string(m_x_window)});
+        run({"xdotool", "keydown", "ctrl", "click", up ? "4" : "5", "keyup", "ctrl"});
+}
+
+WindowSize Weston::middle()
+{
+        return {output.width / 2, output.height / 2};
+}
+
+std::string Weston::log() const
+{
+        return m_process ? m_process->out() + m_process->err() : "";
+}
+
+std::map<std::string, std::string> Weston::client_environment() const
+{
+        return {{"XDG_RUNTIME_DIR", m_runtime.path()},
+                {"WAYLAND_DISPLAY", m_socket},
+                {"GDK_BACKEND", "wayland"},
+                {"DISPLAY", ""}};
+}
+
+void Weston::send_keys(const std::vector<std::string>& keys)
+{
+        if (!m_x_window)
+                throw std::runtime_error{"a headless weston has no keyboard"};
+        run({"xdotool", "windowfocus", "--sync", std::to_string(m_x_window)});
+        std::vector<std::string> argv{"xdotool", "key", "--clearmodifiers"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        run(argv);
+}
+
+// Lines such as
+//     [1420037.165]  -> xdg_surface@13.set_window_geometry(26, 23, 804, 570)
+// (libwayland 1.22 and later: "{Default Queue}  -> xdg_surface#13.…").
+void ProtocolLog::update()
+{
+        static const std::regex request{
+            R"( -> (\w+)[@#](\d+)\.(\w+)\((?:new id (\w+)[@#](\d+)(?:, (\w+)[@#](\d+))?|(-?\d+), (-?\d+)(?:, (-?\d+), (-?\d+))?)?)"};
+        // wl_pointer@12.enter(6, wl_surface@18, 505.00000000, 299.00000000)
+        // wl_pointer@12.motion(1880407548, 505.00000000, 299.00000000)
+        static const std::regex pointer{
+            R"(\] (?:\{[^}]*\} *)?wl_pointer[@#]\d+\.(enter|motion)\(\d+, (?:(\w+)[@#](\d+), )?(-?[\d.]+), (-?[\d.]+)\))"};
+        std::ifstream in{m_path, std::ios::binary};
+        in.seekg(std::streamoff(m_read));
+        std::string text{std::istreambuf_iterator<char>{in}, {}};
+        m_read += text.size();
+        m_partial += text;
+        size_t start = 0;
+        for (auto end = m_partial.find('\n'); end != std::string::npos;
+             start = end + 1, end = m_partial.find('\n', start)) {
+                std::smatch m;
+                auto line = m_partial.substr(start, end - start);
+                if (line.find("wl_pointer") != std::string::npos &&
+                    std::regex_search(line, m, pointer)) {
+                        // Motion is on the surface the pointer last entered.
+                        if (m[1] == "enter")
+                                m_pointer_in = m[2].str() + "@" + m[3].str() == m_wl_surface;
+                        if (m_pointer_in) {
+                                m_pointer = {int(std::stod(m[4])), int(std::stod(m[5]))};
+                                ++m_pointer_reports;
+                        }
+                        continue;
+                }
+                if (line.find(" -> xdg_") == std::string::npos ||
+                    !std::regex_search(line, m, request))
+                        continue;
+                auto object = m[1].str() + "@" + m[2].str();
+                auto method = m[3].str();
+                if (method == "get_xdg_surface" && m_surface.empty()) {
+                        m_surface = m[4].str() + "@" + m[5].str();
+                        m_wl_surface = m[6].str() + "@" + m[7].str();
+                } else if (method == "get_toplevel" && object == m_surface) {
+                        m_toplevel = m[4].str() + "@" + m[5].str();
+                } else if (method == "set_window_geometry" && object == m_surface &&
+                           m[11].matched) {
+                        m_offset = {std::stoi(m[8]), std::stoi(m[9])};
+                        m_geometry = {std::stoi(m[10]), std::stoi(m[11])};
+                } else if (method == "set_min_size" && object == m_toplevel && m[9].matched) {
+                        m_min_size = {std::stoi(m[8]), std::stoi(m[9])};
+                }
+        }
+        m_partial.erase(0, start);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A scratch directory removed with the object.
@@ -77,6 +78,7 @@ public:
 
         std::string out() const; // standard output so far
         std::string err() const; // standard error so far
+        std::string err_path() const { return m_dir.file("stderr"); }
 
 private:
         TempDir m_dir;
@@ -150,3 +152,89 @@ void set_window_state(unsigned long window, bool add, const std::vector<std::str
 // (e.g. "ctrl+shift+c").
 void send_keys(unsigned long window, const std::vector<std::string>& keys);
 void type_text(unsigned long window, const std::string& text);
+
+// weston, a Wayland compositor, while the object lives, on a private runtime
+// directory. Headless, or (`x11`) in a window of the test's X display, whose
+// keyboard reaches the surface weston gives the focus to.
+class Weston {
+public:
+        enum class Backend { headless, x11 };
+        explicit Weston(Backend backend);
+        ~Weston();
+        Weston(Weston const&) = delete;
+        Weston& operator=(Weston const&) = delete;
+
+        // Why the compositor is not there, if it is not.
+        const std::string& failure() const { return m_failure; }
+
+        // What a client needs to reach this compositor and no X server.
+        std::map<std::string, std::string> client_environment() const;
+
+        // Types `keys` (as xdotool names them, e.g. "ctrl+equal") on the
+        // x11 backend's keyboard; weston's own bindings take theirs (such
+        // as "super+shift+m", which maximises the focused window).
+        void send_keys(const std::vector<std::string>& keys);
+
+        // Gives weston's X window the keyboard focus afresh.
+        void refocus();
+
+        // Clicks the left button where the pointer is.
+        void click();
+
+        // Moves the pointer to `where` on the screen, from outside it. A
+        // test waits until weston has told the window before it presses a
+        // button: weston does so when it next draws the screen.
+        void point_at(WindowSize where);
+        // The middle of the screen.
+        static WindowSize middle();
+
+        // Turns the wheel one notch up (or down) with Control held, where
+        // the pointer is.
+        void control_wheel(bool up);
+
+        // Presses the left button where the pointer is, drags it by `dx`,
+        // `dy` and lets go.
+        void drag(int dx, int dy);
+
+        // What weston said, for a test's failure.
+        std::string log() const;
+
+private:
+        TempDir m_runtime;
+        std::string m_socket;
+        std::optional<Process> m_process;
+        std::string m_failure;
+        unsigned long m_x_window = 0;
+};
+
+// What a Wayland client asked its compositor for, read from the protocol
+// log it writes on standard error with WAYLAND_DEBUG=client, as it grows.
+class ProtocolLog {
+public:
+        explicit ProtocolLog(std::string path) : m_path(std::move(path)) {}
+
+        // Reads what the client has written since the last call.
+        void update();
+
+        // Of the first top-level window, the last asked for: its window
+        // geometry (its size without the shadows GTK draws around it), and
+        // its least size, in the same terms. -1 before the first.
+        WindowSize geometry() const { return m_geometry; }
+        WindowSize min_size() const { return m_min_size; }
+        // Where its window geometry begins on its surface: past the shadows.
+        WindowSize geometry_offset() const { return m_offset; }
+
+        // Where on its surface the pointer was last seen, as far as the
+        // compositor told it; how often it was told.
+        WindowSize pointer() const { return m_pointer; }
+        int pointer_reports() const { return m_pointer_reports; }
+
+private:
+        std::string m_path;
+        size_t m_read = 0;
+        std::string m_partial;
+        std::string m_surface, m_toplevel, m_wl_surface;
+        WindowSize m_geometry, m_min_size, m_offset, m_pointer;
+        int m_pointer_reports = 0;
+        bool m_pointer_in = false;
+};

@@ -249,6 +249,27 @@ private:
         std::string previous;
 };
 
+// The program with a child that takes its terminal raw and keeps every
+// byte it receives, once the child is ready.
+struct RecordingTerminal {
+        explicit RecordingTerminal(const TempDir& dir,
+                                   const std::map<std::string, std::string>& env = {},
+                                   const std::string& cwd = {})
+            : record(dir.file("record")), ready(dir.file("ready")),
+              app({"sh", "-c", "stty raw -echo && : > \"$1\" && exec cat > \"$0\"", record,
+                   ready},
+                  env, cwd),
+              window(app.wait_for_window())
+        {
+        }
+        bool started() { return window && wait_until([&] { return exists(ready); }); }
+        std::string received() const { return read_file(record); }
+
+        std::string record, ready;
+        Brackenfold app;
+        unsigned long window;
+};
+
 // A Russian keyboard gives the chords' keys Cyrillic letters, and the
 // Latin ones only in its second layout. The chords are the keys, whatever
 // the letters: without that, Control+Shift+C reached the child as ^C.
@@ -257,14 +278,10 @@ TEST(Keys, ChordsWorkOnALayoutWithoutLatinLetters)
         KeyboardLayout russian{"ru,us"};
         ASSERT_TRUE(russian.set) << "setxkbmap could not set the layout";
         TempDir dir;
-        auto record = dir.file("record");
-        auto ready = dir.file("ready");
-        Brackenfold app{{"sh", "-c", "stty raw -echo && : > \"$1\" && exec cat > \"$0\"",
-                         record, ready},
-                        stand_in_environment(dir), dir.path()};
-        auto window = app.wait_for_window();
-        ASSERT_NE(window, 0u) << app.err();
-        ASSERT_TRUE(wait_until([&] { return exists(ready); })) << app.err();
+        RecordingTerminal terminal{dir, stand_in_environment(dir), dir.path()};
+        ASSERT_TRUE(terminal.started()) << terminal.app.err();
+        auto window = terminal.window;
+        auto& record = terminal.record;
 
         // The keys of C, V, R and T; then X, no chord of ours, and C with
         // Control alone, which the child gets as ^X and ^C; then the key of A.
@@ -284,7 +301,30 @@ TEST(Keys, ChordsWorkOnALayoutWithoutLatinLetters)
         EXPECT_EQ(read_file(record), "\x18\x03\u0444\u0432");
 
         close_window(window);
-        EXPECT_EQ(app.wait_exit(), 0);
+        EXPECT_EQ(terminal.app.wait_exit(), 0);
+}
+
+// On a German keyboard "+" has a key of its own, which people press to zoom
+// in: with Control it zooms and does not type; without, it types.
+TEST(Keys, ControlPlusZoomsOnAGermanKeyboard)
+{
+        KeyboardLayout german{"de"};
+        ASSERT_TRUE(german.set) << "setxkbmap could not set the layout";
+        TempDir dir;
+        RecordingTerminal terminal{dir};
+        ASSERT_TRUE(terminal.started()) << terminal.app.err();
+        auto window = terminal.window;
+        auto start = size_hints(window);
+
+        send_keys(window, {"ctrl+plus", "a"});
+        EXPECT_TRUE(wait_until([&] { return terminal.received().ends_with("a"); }));
+        EXPECT_TRUE(wait_until([&] { return size_hints(window).min_width > start.min_width; }));
+        send_keys(window, {"plus", "b"});
+        EXPECT_TRUE(wait_until([&] { return terminal.received().ends_with("b"); }));
+        EXPECT_EQ(terminal.received(), "a+b");
+
+        close_window(window);
+        EXPECT_EQ(terminal.app.wait_exit(), 0);
 }
 
 // A warning at start-up shows the notification bar with its close button
@@ -297,22 +337,17 @@ TEST(Keys, TypingWorksWhileAStartUpWarningIsShown)
         mkdir(config.c_str(), 0700);
         mkdir((config + "/brackenfold").c_str(), 0700);
         write_file(config + "/brackenfold/config", "[misc]\nno-such-key=1\n");
-        auto record = dir.file("record");
-        auto ready = dir.file("ready");
-        Brackenfold app{{"sh", "-c", "stty raw -echo && : > \"$1\" && exec cat > \"$0\"",
-                         record, ready},
-                        {{"XDG_CONFIG_HOME", config}}};
-        auto window = app.wait_for_window();
-        ASSERT_NE(window, 0u) << app.err();
-        ASSERT_NE(app.err().find("misc.no-such-key"), std::string::npos) << app.err();
-        ASSERT_TRUE(wait_until([&] { return exists(ready); })) << app.err();
+        RecordingTerminal terminal{dir, {{"XDG_CONFIG_HOME", config}}};
+        ASSERT_TRUE(terminal.started()) << terminal.app.err();
+        ASSERT_NE(terminal.app.err().find("misc.no-such-key"), std::string::npos)
+            << terminal.app.err();
 
-        send_keys(window, {"a", "space", "b"});
-        EXPECT_TRUE(wait_until([&] { return read_file(record) == "a b"; }))
-            << "the child received \"" << read_file(record) << "\"";
+        send_keys(terminal.window, {"a", "space", "b"});
+        EXPECT_TRUE(wait_until([&] { return terminal.received() == "a b"; }))
+            << "the child received \"" << terminal.received() << "\"";
 
-        close_window(window);
-        EXPECT_EQ(app.wait_exit(), 0);
+        close_window(terminal.window);
+        EXPECT_EQ(terminal.app.wait_exit(), 0);
 }
 
 // The child copies whatever the test writes into a FIFO to the terminal.

@@ -3,9 +3,6 @@
 // it runs the child, reloads on SIGUSR1 and ends with the child.
 #include "harness.hh"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,61 +11,6 @@
 #include <sstream>
 
 namespace {
-
-// A headless weston on a private runtime directory, stopped with the object.
-class Weston {
-public:
-        Weston()
-        {
-                chmod(m_runtime.path().c_str(), 0700);
-                m_socket = "brackenfold-" + std::to_string(getpid());
-                try {
-                        m_process.emplace(
-                            std::vector<std::string>{"weston", "--backend=headless-backend.so",
-                                                     "--socket=" + m_socket, "--idle-time=0",
-                                                     "--no-config"},
-                            std::map<std::string, std::string>{
-                                {"XDG_RUNTIME_DIR", m_runtime.path()}, {"WAYLAND_DISPLAY", ""}});
-                } catch (std::exception const& e) {
-                        m_failure = e.what();
-                        return;
-                }
-                auto socket = m_runtime.file(m_socket);
-                struct stat st;
-                if (!wait_until([&] {
-                            return stat(socket.c_str(), &st) == 0 || !m_process->running();
-                    }) ||
-                    !m_process->running())
-                        m_failure = "weston did not start:\n" + m_process->out() + m_process->err();
-        }
-
-        ~Weston()
-        {
-                if (m_process)
-                        m_process->stop();
-        }
-
-        Weston(Weston const&) = delete;
-        Weston& operator=(Weston const&) = delete;
-
-        // Why the compositor is not there, if it is not.
-        const std::string& failure() const { return m_failure; }
-
-        // What a client needs to reach this compositor and no X server.
-        std::map<std::string, std::string> client_environment() const
-        {
-                return {{"XDG_RUNTIME_DIR", m_runtime.path()},
-                        {"WAYLAND_DISPLAY", m_socket},
-                        {"GDK_BACKEND", "wayland"},
-                        {"DISPLAY", ""}};
-        }
-
-private:
-        TempDir m_runtime;
-        std::string m_socket;
-        std::optional<Process> m_process;
-        std::string m_failure;
-};
 
 // Lines that report a failed precondition of the program itself (default
 // log domain), as opposed to the toolkit's own.
@@ -85,7 +27,7 @@ std::string own_criticals(const std::string& err)
 
 TEST(Wayland, RunsTheChildReloadsOnSigusr1AndExitsWithTheChild)
 {
-        Weston weston;
+        Weston weston{Weston::Backend::headless};
         if (!weston.failure().empty())
                 GTEST_SKIP() << weston.failure();
 

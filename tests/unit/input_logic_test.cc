@@ -2,12 +2,14 @@
 #include "input-logic.hh"
 #include "utils.hh"
 
+#include <gdk/gdk.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +54,23 @@ TEST(ZoomLimits, ClampOnlyOutsideTheRange)
         EXPECT_EQ(limit_zoom_scale(0.1), zoom_scale_min);
         EXPECT_EQ(limit_zoom_scale(1.5), 1.5);
         EXPECT_EQ(zoom_scale_step(2.0, ZoomStep::none), 2.0);
+}
+
+// The main keyboard's and the keypad's keys alike, and no others: with
+// NumLock off the keypad's 0 is Insert, which zooms nothing.
+TEST(ZoomKeys, AreTheMainKeyboardsAndTheKeypads)
+{
+        const std::vector<std::pair<unsigned, ZoomKey>> keys{
+            {GDK_KEY_equal, ZoomKey::in},        {GDK_KEY_plus, ZoomKey::in},
+            {GDK_KEY_KP_Add, ZoomKey::in},       {GDK_KEY_minus, ZoomKey::out},
+            {GDK_KEY_KP_Subtract, ZoomKey::out}, {GDK_KEY_0, ZoomKey::reset},
+            {GDK_KEY_KP_0, ZoomKey::reset},      {GDK_KEY_KP_Insert, ZoomKey::none},
+            {GDK_KEY_KP_Equal, ZoomKey::none},   {GDK_KEY_1, ZoomKey::none},
+            {GDK_KEY_KP_1, ZoomKey::none},       {GDK_KEY_underscore, ZoomKey::none},
+            {GDK_KEY_dead_macron, ZoomKey::none}, {GDK_KEY_KP_Multiply, ZoomKey::none},
+            {GDK_KEY_c, ZoomKey::none}};
+        for (auto [keyval, zoom] : keys)
+                EXPECT_EQ(zoom_key(keyval), zoom) << gdk_keyval_name(keyval);
 }
 
 struct WheelCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -94,7 +95,8 @@ TEST_P(Holds, EndWhenTheWindowHasItsOwnSizeBack)
                 EXPECT_EQ(end, e.end) << "event " << i;
                 EXPECT_EQ(hold.holding(), e.holding) << "event " << i;
         }
-        if (events.front().kind == HoldEvent::state) {
+        auto takes = [](const HoldEvent& e) { return e.kind == HoldEvent::state && e.held; };
+        if (std::ranges::any_of(events, takes)) {
                 // The cells of the first hold, whatever came after it.
                 EXPECT_EQ(hold.cells(), cells_at(0));
         }
@@ -137,6 +139,24 @@ INSTANTIATE_TEST_SUITE_P(
                   sized(start).ends(given_back)}},
         // The timer while held: the window manager still has the size.
         HoldCase{"TimerWhileHeld", {taken(start), waited(), sized(maximised)}},
+        // A size the program asks for (a zoom step): held until the window
+        // has it, not one on the way there.
+        HoldCase{"AskedFor",
+                 {fitted_to(refit), sized(start), sized({796, 544}),
+                  sized(refit).ends(fitted)}},
+        // A window manager that gives another size: the timer ends it.
+        HoldCase{"AskedForAndRefused",
+                 {fitted_to(refit), sized(start), waited().ends(fitted)}},
+        // The next step before the window had the size of the last one:
+        // only the new size ends the hold.
+        HoldCase{"AskedForAgainOnTheWay",
+                 {fitted_to(refit), waited().ends(fitted), fitted_to(start), sized(refit),
+                  sized(start).ends(fitted)}},
+        // Maximised before it had the size asked for: held in the cells
+        // of then, until the window manager gives a size back.
+        HoldCase{"TakenWhileOnTheWay",
+                 {fitted_to(refit), taken(start), sized(refit), sized(maximised),
+                  given(maximised), sized(refit).ends(given_back)}},
         // Without a hold, no size and no timer ends anything.
         HoldCase{"NeverHeld",
                  {sized(start).free(), sized(maximised).free(), waited().free(),

@@ -380,7 +380,7 @@ class GeometryHintsTest : public ConfigApplyTest {
 protected:
         SizeHints expected(bool resize_hints) const
         {
-                auto base = terminal->priv->base_width;
+                auto base = terminal->priv->geometry.base_width();
                 return {base + 28 * cell_width(), 4 + 3 * cell_height(),
                         base, 4,
                         resize_hints ? cell_width() : 0, resize_hints ? cell_height() : 0};
@@ -400,16 +400,16 @@ TEST_F(GeometryHintsTest, BaseWidthIsTheWindowAroundEightyColumns)
         // the content: the terminal's natural width.
         int natural = 0;
         gtk_widget_get_preferred_width(GTK_WIDGET(terminal), nullptr, &natural);
-        EXPECT_EQ(terminal->priv->base_width, natural - 80 * cell_width());
-        EXPECT_GE(terminal->priv->base_width, 0);
-        EXPECT_EQ(terminal->priv->base_height, 4);
+        EXPECT_EQ(terminal->priv->geometry.base_width(), natural - 80 * cell_width());
+        EXPECT_GE(terminal->priv->geometry.base_width(), 0);
+        EXPECT_EQ(terminal->priv->geometry.base_height(), 4);
 }
 
 // A font whose eighty columns are wider than the screen, in a window of
 // its own: the window around the grid is the same as with any other font.
 TEST_F(GeometryHintsTest, BaseWidthIsTheSameWithAFontWiderThanTheScreen)
 {
-        auto base = terminal->priv->base_width;
+        auto base = terminal->priv->geometry.base_width();
         TearDown();
         write_config("[misc]\nfont=Monospace 48\n");
         SetUp();
@@ -419,7 +419,7 @@ TEST_F(GeometryHintsTest, BaseWidthIsTheSameWithAFontWiderThanTheScreen)
                                      gtk_widget_get_window(GTK_WIDGET(window))),
                                  &area);
         ASSERT_GT(80 * cell_width(), area.width) << "the font fits the screen";
-        EXPECT_EQ(terminal->priv->base_width, base);
+        EXPECT_EQ(terminal->priv->geometry.base_width(), base);
         auto want = expected(true);
         EXPECT_EQ(wait_for_x_hints(want), want);
 }
@@ -441,11 +441,11 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, ResizeHintsTest, testing::Values(true, false)
 
 TEST_F(GeometryHintsTest, FontChangeFollowsTheNewCellsButKeepsTheBaseWidth)
 {
-        auto base = terminal->priv->base_width;
+        auto base = terminal->priv->geometry.base_width();
         auto old_width = cell_width();
         reload("[misc]\nfont=Monospace 24\n");
         ASSERT_GT(cell_width(), old_width);
-        EXPECT_EQ(terminal->priv->base_width, base);
+        EXPECT_EQ(terminal->priv->geometry.base_width(), base);
         auto want = expected(true);
         EXPECT_EQ(want.base_width, base);
         EXPECT_EQ(wait_for_x_hints(want), want);
@@ -455,7 +455,7 @@ TEST_F(GeometryHintsTest, FontChangeFollowsTheNewCellsButKeepsTheBaseWidth)
 // the window in the new cells, around the same base.
 TEST_F(GeometryHintsTest, ZoomFollowsTheNewCells)
 {
-        auto base = terminal->priv->base_width;
+        auto base = terminal->priv->geometry.base_width();
         auto old_width = cell_width();
         for (double scale : {1.2 * 1.2, 1.0 / 1.2}) {
                 SCOPED_TRACE(scale);

@@ -195,9 +195,9 @@ TEST_F(InputTest, OtherKeysReachTheChild)
         EXPECT_FALSE(key(GDK_KEY_X, ctrl_shift));  // ^X
         EXPECT_FALSE(key(GDK_KEY_C, GDK_SHIFT_MASK));
         EXPECT_FALSE(key(GDK_KEY_c, ctrl));        // ^C
-        EXPECT_FALSE(key(GDK_KEY_plus, ctrl_shift));
+        EXPECT_FALSE(key(GDK_KEY_asterisk, ctrl_shift));
         EXPECT_FALSE(key(GDK_KEY_minus, 0));
-        EXPECT_TRUE(received("\x18" "C" "\x03" "+-"));
+        EXPECT_TRUE(received("\x18" "C" "\x03" "*-"));
         EXPECT_EQ(scale(), 1.0);
 }
 
@@ -258,6 +258,29 @@ TEST_F(InputTest, ZoomKeysStepAndReset)
         EXPECT_EQ(scale(), zoom_scale_max);
         EXPECT_FALSE(key(GDK_KEY_z, 0));
         EXPECT_TRUE(received("z")) << "no zoom key reached the child";
+}
+
+// "+" with Shift where it shares the key of "=", without where it has a key
+// of its own; the keypad's keys as the main keyboard's. Without Control,
+// they type.
+TEST_F(InputTest, PlusAndTheKeypadZoomToo)
+{
+        EXPECT_TRUE(key(GDK_KEY_plus, ctrl_shift));
+        EXPECT_EQ(scale(), 1.2);
+        EXPECT_TRUE(key(GDK_KEY_plus, ctrl));
+        EXPECT_EQ(scale(), 1.2 * 1.2);
+        EXPECT_TRUE(key(GDK_KEY_KP_Subtract, ctrl));
+        EXPECT_EQ(scale(), 1.2 * 1.2 / 1.2);
+        EXPECT_TRUE(key(GDK_KEY_KP_0, ctrl));
+        EXPECT_EQ(scale(), 1.0);
+        EXPECT_TRUE(key(GDK_KEY_KP_Add, ctrl));
+        EXPECT_EQ(scale(), 1.2);
+        EXPECT_TRUE(key(GDK_KEY_KP_Subtract, ctrl));
+        EXPECT_EQ(scale(), 1.0);
+        EXPECT_FALSE(key(GDK_KEY_plus, GDK_SHIFT_MASK));
+        EXPECT_FALSE(key(GDK_KEY_KP_Add, 0));
+        EXPECT_EQ(scale(), 1.0);
+        EXPECT_TRUE(received("++")) << "the keys without Control did not type";
 }
 
 TEST_F(InputTest, ReloadReportsAndKeepsTheZoom)
@@ -382,14 +405,14 @@ protected:
                 gtk_window_get_size(window, &s.window.width, &s.window.height);
                 s.columns = vte_terminal_get_column_count(terminal->vte);
                 s.rows = vte_terminal_get_row_count(terminal->vte);
-                s.cells = cell_size(terminal);
+                s.cells = terminal->priv->geometry.cells();
                 return s;
         }
 
         // The window is the base and a whole grid, the terminal's.
         bool whole_cells(const Shape& s) const
         {
-                auto base = grid_frame(terminal).base;
+                auto base = terminal->priv->geometry.frame().base;
                 return s.window.width - base.width == s.columns * s.cells.width &&
                        s.window.height - base.height == s.rows * s.cells.height;
         }
@@ -604,7 +627,8 @@ TEST_F(DesktopResolution, KeepsTheWindowsSize)
                 set_dpi(dpi == first ? first_dpi() : dpi * 1024);
                 // The terminal takes the new font when its style is next
                 // brought up to date.
-                iterate_until([&] { return cell_size(terminal) != before.cells; }, 1.0);
+                iterate_until(
+                    [&] { return terminal->priv->geometry.cells() != before.cells; }, 1.0);
                 auto now = settled();
                 EXPECT_TRUE(whole_cells(now)) << now;
                 EXPECT_TRUE(near(now, start.window));
@@ -643,7 +667,7 @@ protected:
                 EXPECT_TRUE(key(GDK_KEY_R, ctrl_shift));
                 return settled();
         }
-        int base() const { return grid_frame(terminal).base.width; }
+        int base() const { return terminal->priv->geometry.frame().base.width; }
 };
 
 TEST_F(ScrollBarReload, KeepsTheGrid)
