@@ -37,21 +37,6 @@ std::string printf_string(const char* format, ...)
         return text.get();
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view separator)
-{
-        std::string joined;
-        for (auto const& item : items) {
-                if (!joined.empty())
-                        joined += separator;
-                joined += item;
-        }
-        return joined;
-}
-
-bool has_placeholder(const std::vector<std::string>& argv)
-{
-        return std::ranges::find(argv, "%") != argv.end();
-}
 
 // Longer than any valid value: a font description, a colour or a command
 // line of the file. Whatever is longer is refused before anything (the font
@@ -582,7 +567,7 @@ ConfigReader::read_open_with(const std::vector<OpenWithProgram>& def)
                         });
                         continue;
                 }
-                if (!has_placeholder(*argv)) {
+                if (std::ranges::find(*argv, "%") == argv->end()) {
                         warn([&] { return printf_string(missing, quote(key).c_str()); });
                         continue;
                 }
@@ -601,7 +586,7 @@ void ConfigReader::log_unknown_keys()
 
         // A file can hold any number of them: the first few are named, the
         // rest counted.
-        std::vector<std::string> items;
+        std::string listed;
         size_t count = 0;
         auto groups = StrvPtr{g_key_file_get_groups(m_key_file.get(), nullptr)};
         for (auto group = groups.get(); group && *group; ++group) {
@@ -614,13 +599,14 @@ void ConfigReader::log_unknown_keys()
                 }
                 for (auto key : *keys)
                         if (count++ < max_listed_keys)
-                                items.push_back(quote(std::string{*group}.append(".").append(key)));
+                                listed.append(listed.empty() ? "" : ", ")
+                                    .append(quote(std::string{*group}.append(".").append(key)));
         }
         if (count == 0)
                 return;
 
-        auto listed = join(items, ", ");
-        if (auto rest = count - items.size()) {
+        if (count > max_listed_keys) {
+                auto rest = count - max_listed_keys;
                 /* Translators: a list of group.key items joined by ", ",
                  * then the number of items left out. */
                 listed = printf_string(g_dngettext(GETTEXT_PACKAGE, "%s and %lu other",

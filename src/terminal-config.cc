@@ -11,13 +11,6 @@
 
 // --- Notification bar ------------------------------------------------------
 
-// Also used when the terminal is destroyed: the timer would otherwise act on
-// a terminal without widgets.
-void infobar_cancel_timeout(Terminal* self)
-{
-        self->priv->infobar_timeout.reset();
-}
-
 void infobar_show(Terminal* self, const char* message, GtkMessageType type,
                   std::optional<guint> timeout)
 {
@@ -30,7 +23,7 @@ void infobar_show(Terminal* self, const char* message, GtkMessageType type,
 
         // A pending timer belongs to an older message: it must never hide
         // this one.
-        infobar_cancel_timeout(self);
+        self->priv->infobar_timeout.reset();
         if (timeout)
                 self->priv->infobar_timeout.start(std::chrono::seconds{*timeout}, [self] {
                         gtk_info_bar_set_revealed(self->infobar, false);
@@ -220,7 +213,7 @@ void load_config(Terminal* self, bool notify)
         auto new_bar = apply_scrollbar_policy(self, *config) && previous;
         // The fonts are compared rather than the cells they measure:
         // measuring before the first font is set would load VTE's default
-        // font for nothing, about a tenth of the start-up time.
+        // font for nothing, a cost at every start (bench/RESULTS.md).
         auto new_font = previous &&
                         !pango_font_description_equal(previous->font.get(), config->font.get());
         self->priv->geometry.configure(config->font.get(), config->resize_hints, new_font,

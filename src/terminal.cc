@@ -72,12 +72,13 @@ static void terminal_init(Terminal* self)
 }
 
 // The open-with items' activation records and the pending timers hold the
-// terminal, and the two menus are toplevels of their own: let all
-// of them go when the widget is destroyed, or none would ever be freed.
+// terminal or act on its widgets, and the two menus are toplevels of their
+// own: let all of them go when the widget is destroyed, or none would ever
+// be freed.
 static void terminal_dispose(GObject* object)
 {
         auto self = BRACKENFOLD_TERMINAL(object);
-        infobar_cancel_timeout(self);
+        self->priv->infobar_timeout.reset();
         self->priv->geometry.stop();
         if (self->uri_context_menu)
                 remove_open_with_items(self);
@@ -249,13 +250,6 @@ static void install_link_pattern(Terminal* self)
         vte_terminal_match_set_cursor_name(self->vte, tag, "pointer");
 }
 
-static std::vector<std::string> command_vector(int argc, char** argv)
-{
-        if (argc > 1)
-                return {argv + 1, argv + argc};
-        return {Utils::get_shell()};
-}
-
 // A child that cannot be started ends the program, with the reason on
 // standard output. A started one is watched by its terminal or, with the
 // terminal gone (and so the pty, which hangs the child up), still reaped
@@ -294,7 +288,8 @@ static void spawn_finished(GObject* source, GAsyncResult* result, gpointer data)
 // `stty raw` of a script. So the terminal takes it first.
 static void spawn_child(Terminal* self, int argc, char** argv)
 {
-        auto command = command_vector(argc, argv);
+        auto command = argc > 1 ? std::vector<std::string>{argv + 1, argv + argc}
+                                : std::vector<std::string>{Utils::get_shell()};
         auto c_argv = vector_to_argv(command);
         Error error;
         auto pty = take_ref(

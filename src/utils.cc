@@ -116,16 +116,11 @@ std::string escape_controls(std::string_view text)
         return shown;
 }
 
-std::string message_line(std::string_view message)
-{
-        return std::string{program_name} + ": " + escape_controls(message) + "\n";
-}
-
 void print_line(std::FILE* stream, const char* message)
 {
         g_return_if_fail(stream != NULL);
         g_return_if_fail(message != NULL);
-        auto line = message_line(message);
+        auto line = std::string{program_name} + ": " + escape_controls(message) + "\n";
         std::fwrite(line.data(), 1, line.size(), stream);
 }
 

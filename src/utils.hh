@@ -173,17 +173,13 @@ std::optional<std::vector<std::string>> shell_split(std::string_view command,
 // \u009f. Other text stays as it is; a backslash too.
 std::string escape_controls(std::string_view text);
 
-// "brackenfold: MESSAGE" and a line feed, with the message's control
-// characters escaped: whatever a message quotes (a line of a file, a name
-// that is not UTF-8) cannot reach the terminal that shows the program's
-// output as anything but text.
-std::string message_line(std::string_view message);
-
-// Prints message_line(message) on `stream`, in one write however many
-// lines come.
+// Prints "brackenfold: MESSAGE" and a line feed on `stream`, in one write,
+// with the message's control characters escaped: whatever a message quotes
+// (a line of a file, a name that is not UTF-8) cannot reach the terminal
+// that shows the program's output as anything but text.
 void print_line(std::FILE* stream, const char* message);
 
-// Prints message_line(message) on standard error.
+// Prints the message's line on standard error.
 inline void warning(const char* message)
 {
         print_line(stderr, message);

@@ -117,9 +117,12 @@ INSTANTIATE_TEST_SUITE_P(LinePrinter, WarningLine, testing::Values(
 // The line of the standard output takes the same form.
 TEST(MessageLine, IsTheWarningLine)
 {
-        EXPECT_EQ(message_line("no \x1b[31mred\xc2\x9b \xff"),
+        testing::internal::CaptureStdout();
+        print_line(stdout, "no \x1b[31mred\xc2\x9b \xff");
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "brackenfold: no \\x1b[31mred\\u009b \\xff\n");
-        EXPECT_EQ(message_line(std::string_view{"nul\0byte", 8}), "brackenfold: nul\\x00byte\n");
+        EXPECT_EQ(escape_controls(std::string_view{"nul\0byte", 8}), "nul\\x00byte");
 }
 
 TEST(Warning, NullMessageIsRefusedByName)
