@@ -246,12 +246,9 @@ void ConfigReader::append_warning(const std::string& message)
         m_warnings.push_back("• " + escape_markup(shown));
 }
 
-bool ConfigReader::refuse_value(const std::string& group, const std::string& key)
+bool ConfigReader::refuse_value(const std::string& group, const std::string& key,
+                                std::string_view raw)
 {
-        auto raw = CharPtr{g_key_file_get_value(m_key_file.get(), group.c_str(), key.c_str(),
-                                                nullptr)};
-        if (!raw)
-                return false;
         if (auto keys = m_nul_values.find(group);
             keys != m_nul_values.end() && keys->second.contains(key))
                 warn([&] {
@@ -259,7 +256,7 @@ bool ConfigReader::refuse_value(const std::string& group, const std::string& key
                         return printf_string(_("ignoring %s.%s: its value holds a NUL byte"),
                                              quote(group).c_str(), quote(key).c_str());
                 });
-        else if (strlen(g_strchomp(raw.get())) > max_value_bytes)
+        else if (raw.find_last_not_of(" \t\n\v\f\r") + 1 > max_value_bytes)
                 warn([&] {
                         /* Translators: the group, the key, then a number of bytes. */
                         auto format = _("ignoring %s.%s: its value is longer than %d bytes");
@@ -346,10 +343,27 @@ std::optional<T> ConfigReader::consume(const std::string& group,
         // Claimed before the read, so the key is looked up once.
         auto& consumed = m_consumed[group];
         auto [claim, unclaimed] = consumed.insert(key);
-        if (!unclaimed || refuse_value(group, key))
+        if (!unclaimed)
                 return def;
+        auto raw = CharPtr{g_key_file_get_value(m_key_file.get(), group.c_str(), key.c_str(),
+                                                nullptr)};
+        if (!raw) {
+                consumed.erase(claim);
+                return def;
+        }
+        if (refuse_value(group, key, raw.get()))
+                return def;
+        // GLib 2.74 sets its error a second time for text that ends in a lone
+        // backslash and holds another bad escape, and warns on standard error
+        // that it did: such text fails before the key file unescapes it.
+        std::string_view text = raw.get();
         Error error;
-        auto value = get(group.c_str(), key.c_str(), error.out());
+        std::optional<T> value;
+        if (asked == Asked::text && (text.size() - text.find_last_not_of('\\') - 1) % 2)
+                g_set_error_literal(error.out(), G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_INVALID_VALUE,
+                                    "an escape character at the end of the value");
+        else
+                value = get(group.c_str(), key.c_str(), error.out());
         if (!error)
                 return value;
         if (!report_failed_read(error.get(), group, key, asked))
@@ -392,24 +406,6 @@ bool ConfigReader::report_failed_read(const GError* error, const std::string& gr
         }
 }
 
-// g_key_file_get_string, but text that ends in a lone backslash fails
-// before the key file unescapes it: GLib 2.74 sets its error a second time
-// for that when the text holds another bad escape, and warns on standard
-// error that it did.
-CharPtr ConfigReader::get_text(const char* group, const char* key, GError** error)
-{
-        auto raw = CharPtr{g_key_file_get_value(m_key_file.get(), group, key, error)};
-        if (!raw)
-                return nullptr;
-        std::string_view value = raw.get();
-        if ((value.size() - value.find_last_not_of('\\') - 1) % 2) {
-                g_set_error_literal(error, G_KEY_FILE_ERROR, G_KEY_FILE_ERROR_INVALID_VALUE,
-                                    "an escape character at the end of the value");
-                return nullptr;
-        }
-        return CharPtr{g_key_file_get_string(m_key_file.get(), group, key, error)};
-}
-
 // read_string without the copy, for the open-with group's many values.
 std::optional<CharPtr> ConfigReader::read_text(const std::string& group,
                                                const std::string& key)
@@ -417,7 +413,7 @@ std::optional<CharPtr> ConfigReader::read_text(const std::string& group,
         return consume<CharPtr>(
             group, key, std::nullopt, Asked::text,
             [this](const char* g, const char* k, GError** error) -> std::optional<CharPtr> {
-                    auto value = get_text(g, k, error);
+                    auto value = CharPtr{g_key_file_get_string(m_key_file.get(), g, k, error)};
                     return value ? std::optional{std::move(value)} : std::nullopt;
             });
 }

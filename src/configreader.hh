@@ -82,7 +82,9 @@ private:
 
         // Warns about a value nobody should read: one that holds a NUL byte
         // (the key file would cut it short) or is longer than any valid one.
-        bool refuse_value(const std::string& group, const std::string& key);
+        // `raw` is the value as the file writes it.
+        bool refuse_value(const std::string& group, const std::string& key,
+                          std::string_view raw);
 
         // What a read asks the key file for: a number or a boolean that
         // cannot be interpreted is silently left out, text that cannot be
@@ -99,7 +101,6 @@ private:
                                 const std::string& key, Asked asked);
         const std::vector<std::string>* listing(const std::string& group,
                                                 GError** error);
-        CharPtr get_text(const char* group, const char* key, GError** error);
         std::optional<CharPtr> read_text(const std::string& group,
                                          const std::string& key);
         // The keys of `group` not yet read, in the key file's order; views
