@@ -69,6 +69,9 @@ const PixelSize maximised{1280, 1005}, full_screen{1280, 1024}, refit{808, 544};
 struct HoldCase {
         const char* name;
         std::vector<HoldEvent> events;
+        // The cells the window comes back in: those of the hold that began
+        // last while the window was not held.
+        PixelSize cells = cells_at(0);
 };
 
 class Holds : public testing::TestWithParam<HoldCase> {};
@@ -96,10 +99,8 @@ TEST_P(Holds, EndWhenTheWindowHasItsOwnSizeBack)
                 EXPECT_EQ(hold.holding(), e.holding) << "event " << i;
         }
         auto takes = [](const HoldEvent& e) { return e.kind == HoldEvent::state && e.held; };
-        if (std::ranges::any_of(events, takes)) {
-                // The cells of the first hold, whatever came after it.
-                EXPECT_EQ(hold.cells(), cells_at(0));
-        }
+        if (std::ranges::any_of(events, takes))
+                EXPECT_EQ(hold.cells(), GetParam().cells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {taken(start), sized(maximised), given(maximised),
                   taken(maximised, cells_at(1)), sized(maximised), given(maximised),
                   sized(start).ends(given_back)}},
+        // Taken again while the window was being fitted after the last
+        // hold: a hold of its own, in the cells of then.
+        HoldCase{"TakenAgainWhileFitted",
+                 {taken(start), sized(maximised), given(start).ends(given_back), fitted_to(refit),
+                  taken(start, cells_at(1)), sized(maximised), given(maximised),
+                  sized(refit).ends(given_back)},
+                 cells_at(1)},
         // The timer while held: the window manager still has the size.
         HoldCase{"TimerWhileHeld", {taken(start), waited(), sized(maximised)}},
         // A size the program asks for (a zoom step): held until the window
