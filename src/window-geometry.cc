@@ -3,6 +3,7 @@
 
 #include "terminal-private.hh"
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -22,7 +23,7 @@ private:
 
 // Long enough for the size that follows the state or the request, short
 // enough that a user does not zoom or resize before it.
-constexpr guint wait_for_window_ms = 250;
+constexpr std::chrono::milliseconds longest_wait_for_window{250};
 
 constexpr auto size_held_states =
     GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED |
@@ -150,9 +151,7 @@ void WindowGeometry::resize_for_cells(PixelSize size, PixelSize before)
 
 void WindowGeometry::stop()
 {
-        // Emptied before the removal, which drops the timer's reference.
-        if (auto id = std::exchange(m_timeout, std::nullopt))
-                g_source_remove(*id);
+        m_timer.reset();
 }
 
 // Still on its way to a size asked for: what comes next starts from the
@@ -242,23 +241,12 @@ void WindowGeometry::cells_changed()
                 resize_for_cells(window_size(), *before);
 }
 
-gboolean WindowGeometry::timeout_expired(gpointer data) noexcept
-{
-        auto terminal = static_cast<Terminal*>(data);
-        g_return_val_if_fail(BRACKENFOLD_IS_TERMINAL(terminal), G_SOURCE_REMOVE);
-        auto& self = terminal->priv->geometry;
-        self.m_timeout.reset();
-        guard_exceptions("window_geometry_timeout", [&] {
-                self.hold_ended(self.m_hold.stop_waiting(), self.window_size());
-        });
-        return G_SOURCE_REMOVE;
-}
-
+// The timer is stopped when the terminal is disposed, so it never outlives
+// what it works on.
 void WindowGeometry::wait_for_window()
 {
-        stop();
-        m_timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, wait_for_window_ms, timeout_expired,
-                                       g_object_ref(m_terminal), g_object_unref);
+        m_timer.start(longest_wait_for_window,
+                      [this] { hold_ended(m_hold.stop_waiting(), window_size()); });
 }
 
 // A zoom during the hold: the size given back is in the cells of before,

@@ -13,6 +13,7 @@
 
 #include "size-hold.hh"
 #include "terminal.hh"
+#include "utils.hh"
 #include "zoom-geometry.hh"
 
 #include <pango/pango.h>
@@ -77,7 +78,6 @@ private:
                                              Terminal* terminal) noexcept;
         static void window_allocated(GtkWidget* window, GdkRectangle*,
                                      Terminal* terminal) noexcept;
-        static gboolean timeout_expired(gpointer terminal) noexcept;
         static void window_realized(GtkWidget* window, Terminal* terminal) noexcept;
 
         Terminal* m_terminal;
@@ -96,5 +96,5 @@ private:
         bool m_own_font_change = false;
         ZoomGeometry m_zoom;
         SizeHold m_hold;
-        std::optional<guint> m_timeout;
+        Timer m_timer;
 };
