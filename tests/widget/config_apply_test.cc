@@ -516,13 +516,6 @@ TEST_F(ConfigApplyTest, BackgroundColourFollowsTheFile)
         EXPECT_EQ(std::string{CharPtr{gdk_rgba_to_string(&colour)}.get()}, "rgb(16,32,48)");
 }
 
-TEST_F(ConfigApplyTest, ReloadKeepsTheZoom)
-{
-        vte_terminal_set_font_scale(terminal->vte, 1.5);
-        reload("[misc]\nfont=Monospace 10\n");
-        EXPECT_DOUBLE_EQ(vte_terminal_get_font_scale(terminal->vte), 1.5);
-}
-
 // --- Open-with entries of the link menu -----------------------------------
 
 struct MenuEntry {

@@ -121,6 +121,9 @@ void TerminalTest::recreate()
 
 void TerminalTest::TearDown()
 {
+        // A test that skipped itself before its terminal was made.
+        if (!window)
+                return;
         forget_child();
         gtk_widget_destroy(GTK_WIDGET(window));
         g_object_unref(window);
