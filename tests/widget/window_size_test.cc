@@ -7,10 +7,12 @@
 #include "input_fixture.hh"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,6 @@ protected:
                         break;
                 }
         }
-
 };
 
 // Within half a cell of `size` on each axis, or larger only to keep the
@@ -196,6 +197,87 @@ TEST_F(ZoomTest, ReloadKeepsTheZoomAndTheWayBack)
         EXPECT_EQ(scale(), 1.2);
         EXPECT_EQ(pango_font_description_get_size(vte_terminal_get_font(terminal->vte)),
                   10 * PANGO_SCALE);
+}
+
+// A window manager that gives no window another size: it answers each
+// request with the size the window has, as the window manager of a tiling
+// desktop may. Served over a connection of its own, between the toolkit's
+// turns.
+class RefusingWindowManager {
+public:
+        explicit RefusingWindowManager(GtkWindow* window)
+            : m_display{XOpenDisplay(DisplayString(
+                  gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window)))))},
+              m_window{GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))}
+        {
+                if (!m_display)
+                        throw std::runtime_error("no connection for the window manager");
+                XSelectInput(m_display.get(), DefaultRootWindow(m_display.get()),
+                             SubstructureRedirectMask);
+                XSync(m_display.get(), False);
+        }
+
+        // Answers the requests so far; true if there was one.
+        bool serve()
+        {
+                bool refused = false;
+                while (XPending(m_display.get())) {
+                        XEvent event;
+                        XNextEvent(m_display.get(), &event);
+                        if (event.type != ConfigureRequest || event.xconfigurerequest.window != m_window)
+                                continue;
+                        XWindowAttributes now;
+                        XGetWindowAttributes(m_display.get(), m_window, &now);
+                        XEvent answer{};
+                        answer.xconfigure = {ConfigureNotify, 0, True, m_display.get(), m_window,
+                                             m_window, now.x, now.y, now.width, now.height,
+                                             now.border_width, None, False};
+                        XSendEvent(m_display.get(), m_window, False, StructureNotifyMask, &answer);
+                        refused = true;
+                }
+                XFlush(m_display.get());
+                return refused;
+        }
+
+private:
+        Owned<Display, XCloseDisplay> m_display;
+        ::Window m_window;
+};
+
+// The increments the window manager reads from the window's size hints.
+PixelSize size_increments(GtkWindow* window)
+{
+        auto gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+        auto display = GDK_WINDOW_XDISPLAY(gdk_window);
+        XSync(display, False);
+        XSizeHints hints{};
+        long supplied = 0;
+        if (!XGetWMNormalHints(display, GDK_WINDOW_XID(gdk_window), &hints, &supplied) ||
+            !(hints.flags & PResizeInc))
+                return {};
+        return {hints.width_inc, hints.height_inc};
+}
+
+// While the window is on its way to a size of the program's asking, its
+// hints ask for no whole cells. A window manager that never gives that size
+// must not leave them so: after a while the window is sized in whole cells
+// again, the new ones.
+TEST_F(ZoomTest, ASizeNeverGivenIsAwaitedOnlyAWhile)
+{
+        auto start = settled();
+        ASSERT_EQ(size_increments(window), start.cells);
+        RefusingWindowManager manager{window};
+        zoom(Zoom::in);
+        bool refused = false;
+        PixelSize increments;
+        EXPECT_TRUE(iterate_until([&] {
+                refused = manager.serve() || refused;
+                increments = size_increments(window);
+                return refused && increments == terminal->priv->geometry.cells();
+        })) << "refused: " << refused << ", increments " << increments.width << " x "
+            << increments.height;
+        EXPECT_NE(increments, start.cells);
+        EXPECT_EQ(shape().window, start.window) << "the window manager gave another size";
 }
 
 // Where the desktop has no overlay scrolling, the scroll bar takes room of
