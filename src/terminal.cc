@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 
 enum { PROP_0, PROP_WINDOW, N_PROPS };
@@ -96,15 +97,7 @@ static void terminal_dispose(GObject* object)
 static void terminal_finalize(GObject* object)
 {
         auto self = BRACKENFOLD_TERMINAL(object);
-        auto priv = self->priv;
-        priv->window.reset();
-        priv->clipboard.reset();
-        priv->primary.reset();
-        priv->settings.reset();
-        priv->config.reset();
-        priv->open_with_items.clear();
-        delete priv;
-        self->priv = nullptr;
+        delete std::exchange(self->priv, nullptr);
         G_OBJECT_CLASS(terminal_parent_class)->finalize(object);
 }
 

@@ -24,7 +24,6 @@ class WindowGeometry {
 public:
         // `terminal` is borrowed: the geometry lives as long as it does.
         explicit WindowGeometry(Terminal* terminal) : m_terminal(terminal) {}
-        ~WindowGeometry() { stop(); }
         WindowGeometry(const WindowGeometry&) = delete;
         WindowGeometry& operator=(const WindowGeometry&) = delete;
 
