@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Start-up: one window, one terminal, and a reload on SIGUSR1.
-#include "heap.hh"
 #include "terminal.hh"
 #include "utils.hh"
 #include "window-icon.hh"
@@ -45,9 +44,6 @@ gboolean reload_configuration(gpointer data) noexcept
 
 int main(int argc, char** argv)
 {
-        // Best effort: where the C library has no such setting, its own
-        // policy is all there is.
-        keep_heap_top_for_scrollback();
         auto record = new ReloadRecord{};
         // Caught from the start: until then SIGUSR1 would end the process, and
         // a script that signals every window after editing the file would

@@ -150,8 +150,6 @@ const std::string too_large =
     "the configuration file is larger than 1048576 bytes: every setting keeps its default";
 
 // Valid settings, then a comment that makes the file `size` bytes long.
-// Made when the test runs: a large block freed while the tests are listed
-// would change how the heap of every test behaves.
 auto valid_file_of_size(size_t size)
 {
         return [=](const ConfigFile& file) {
