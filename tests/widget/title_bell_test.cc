@@ -2,12 +2,12 @@
 // What the window manager is told from the terminal: the window's title
 // follows the terminal's, and every bell asks for attention.
 #include "input_fixture.hh"
+#include "x11_client.hh"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 
-#include <stdexcept>
 
 namespace {
 
@@ -37,12 +37,8 @@ TEST_F(TitleAndBell, WindowTitleFollowsTheTerminalTitle)
 class WindowManagerView {
 public:
         explicit WindowManagerView(GtkWindow* window)
-            : m_display{XOpenDisplay(DisplayString(
-                  gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window)))))},
-              m_window{GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))}
+            : m_display{connect_beside(window)}, m_window{x_window_of(window)}
         {
-                if (!m_display)
-                        throw std::runtime_error("no connection for the window manager");
                 m_hints = XInternAtom(m_display.get(), "WM_HINTS", False);
                 XSelectInput(m_display.get(), m_window, PropertyChangeMask);
                 XSync(m_display.get(), False);
@@ -69,7 +65,7 @@ public:
         }
 
 private:
-        Owned<Display, XCloseDisplay> m_display;
+        DisplayPtr m_display;
         Window m_window;
         Atom m_hints = None;
 };

@@ -5,6 +5,7 @@
 // change the resolution on each desktop; these keep what only events fed
 // in-process can do.
 #include "input_fixture.hh"
+#include "x11_client.hh"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,7 +13,6 @@
 
 #include <cstdlib>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -206,12 +206,8 @@ TEST_F(ZoomTest, ReloadKeepsTheZoomAndTheWayBack)
 class RefusingWindowManager {
 public:
         explicit RefusingWindowManager(GtkWindow* window)
-            : m_display{XOpenDisplay(DisplayString(
-                  gdk_x11_display_get_xdisplay(gtk_widget_get_display(GTK_WIDGET(window)))))},
-              m_window{GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))}
+            : m_display{connect_beside(window)}, m_window{x_window_of(window)}
         {
-                if (!m_display)
-                        throw std::runtime_error("no connection for the window manager");
                 XSelectInput(m_display.get(), DefaultRootWindow(m_display.get()),
                              SubstructureRedirectMask);
                 XSync(m_display.get(), False);
@@ -240,7 +236,7 @@ public:
         }
 
 private:
-        Owned<Display, XCloseDisplay> m_display;
+        DisplayPtr m_display;
         ::Window m_window;
 };
 
