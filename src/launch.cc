@@ -49,9 +49,19 @@ void start_on_its_own(gpointer data) noexcept
         sigprocmask(SIG_SETMASK, &state->no_signals, nullptr);
 }
 
-// The handler g_app_info_launch_default_for_uri() would choose.
-RefPtr<GAppInfo> default_handler(const char* uri, GError** error)
+// The handler g_app_info_launch_default_for_uri() would choose, or the one
+// of `content_type`.
+RefPtr<GAppInfo> default_handler(const char* uri, const std::optional<std::string>& content_type,
+                                 GError** error)
 {
+        if (content_type) {
+                if (auto handler = take_ref(g_app_info_get_default_for_type(content_type->c_str(), false)))
+                        return handler;
+                // GIO's own words for a file no handler takes.
+                g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED,
+                                    g_dgettext("glib20", "No application is registered as handling this file"));
+                return nullptr;
+        }
         auto scheme = CharPtr{g_uri_parse_scheme(uri)};
         if (scheme && *scheme)
                 if (auto handler = take_ref(g_app_info_get_default_for_uri_scheme(scheme.get())))
@@ -111,10 +121,11 @@ bool start_program(const char* working_directory, const std::vector<std::string>
         return true;
 }
 
-bool launch_default_handler(const char* uri, GAppLaunchContext* context, GError** error)
+bool launch_default_handler(const char* uri, GAppLaunchContext* context, GError** error,
+                            const std::optional<std::string>& content_type)
 {
         g_return_val_if_fail(uri != NULL, false);
-        auto handler = default_handler(uri, error);
+        auto handler = default_handler(uri, content_type, error);
         if (!handler)
                 return false;
         GList uris{const_cast<char*>(uri), nullptr, nullptr};

@@ -30,5 +30,7 @@ bool start_program(const char* working_directory, const std::vector<std::string>
 
 // Opens `uri` with the desktop's default handler for its scheme or, failing
 // that, for what it names, as g_app_info_launch_default_for_uri() does, but
-// started as start_program() starts a program.
-bool launch_default_handler(const char* uri, GAppLaunchContext* context, GError** error);
+// started as start_program() starts a program. With a `content_type`, the
+// handler is that type's: the type a file was checked to be.
+bool launch_default_handler(const char* uri, GAppLaunchContext* context, GError** error,
+                            const std::optional<std::string>& content_type = std::nullopt);

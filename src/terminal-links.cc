@@ -34,7 +34,7 @@ void spawn_detached(Terminal* self, const char* working_directory,
                 report_failure(self, error.message());
 }
 
-void launch_uri(Terminal* self, const char* uri)
+void launch_uri(Terminal* self, const char* uri, const std::optional<std::string>& content_type)
 {
         g_return_if_fail(BRACKENFOLD_IS_TERMINAL(self));
         if (!uri)
@@ -42,7 +42,8 @@ void launch_uri(Terminal* self, const char* uri)
         auto display = gtk_widget_get_display(GTK_WIDGET(self));
         auto context = take_ref(gdk_display_get_app_launch_context(display));
         Error error;
-        if (!launch_default_handler(uri, G_APP_LAUNCH_CONTEXT(context.get()), error.out()))
+        if (!launch_default_handler(uri, G_APP_LAUNCH_CONTEXT(context.get()), error.out(),
+                                    content_type))
                 report_failure(self, error.message());
 }
 
@@ -101,7 +102,9 @@ void open_directory_here(Terminal* self)
                 report_failure(self, error.message());
                 return;
         }
-        launch_uri(self, uri.get());
+        // The handler of directories, as for a clicked one: not whatever
+        // takes every file: link.
+        launch_uri(self, uri.get(), "inode/directory");
 }
 
 // --- Links under the pointer ----------------------------------------------
@@ -178,8 +181,12 @@ static void open_clicked_link(Terminal* self, GdkEventButton* event)
         // program of their choice from the link menu.
         auto const& link = current_link(self);
         auto hostname = host_name();
-        if (link && Utils::opens_on_click(link->c_str(), hostname ? hostname->c_str() : nullptr))
-                launch_uri(self, link->c_str());
+        if (!link)
+                return;
+        // The handler is chosen by what was checked: a file swapped for a
+        // program meanwhile still goes to the handler of a document.
+        if (auto target = Utils::opens_on_click(link->c_str(), hostname ? hostname->c_str() : nullptr))
+                launch_uri(self, link->c_str(), target->content_type);
 }
 
 // --- Handlers --------------------------------------------------------------

@@ -74,7 +74,8 @@ void infobar_close(GtkInfoBar* bar, Terminal* self) noexcept;
 // Links, menus and directories (terminal-links.cc)
 void spawn_detached(Terminal* self, const char* working_directory,
                     const std::vector<std::string>& argv);
-void launch_uri(Terminal* self, const char* uri);
+void launch_uri(Terminal* self, const char* uri,
+                const std::optional<std::string>& content_type = std::nullopt);
 std::optional<std::string> get_working_directory(Terminal* self);
 void uri_open_with(Terminal* self, const OpenWithProgram& program);
 void open_terminal_here(Terminal* self);

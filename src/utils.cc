@@ -340,59 +340,69 @@ constexpr std::array running_types{
     "application/x-java-archive",
 };
 
-// Whether the default handler of the file at `path` would run it: by the
-// type GIO gives the file (and chooses the handler by), or by its name.
-bool handler_runs(const std::string& path)
+// The type GIO gives the file at `path` (and chooses its handler by), when
+// that handler would show the file rather than run it, as judged by the
+// type and by the name.
+std::optional<std::string> shown_type(const std::string& path)
 {
         if (g_str_has_suffix(CharPtr{g_ascii_strdown(path.c_str(), -1)}.get(), ".desktop"))
-                return true;
+                return std::nullopt;
         auto file = take_ref(g_file_new_for_path(path.c_str()));
         auto info = take_ref(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                                G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
         auto type = info ? g_file_info_get_content_type(info.get()) : nullptr;
-        if (!type)
-                return true;
-        return std::ranges::any_of(running_types, [type](const char* running) {
-                return g_content_type_is_a(type, running);
-        });
+        if (!type || std::ranges::any_of(running_types, [type](const char* running) {
+                    return g_content_type_is_a(type, running);
+            }))
+                return std::nullopt;
+        return type;
 }
 
-// A local file that a click may hand to its default handler: an existing
-// directory, or a regular file that nobody may execute and that its handler
-// would not run either. A link can name a file in one way and resolve to
-// another, so both are asked.
-bool opens_as_document(const std::string& path)
+// The type of a local file that a click may hand to its default handler:
+// an existing directory, or a regular file that nobody may execute and that
+// its handler would not run either. A link can name a file in one way and
+// resolve to another, so both are asked; the handler is the one for the
+// type of the file as the link names it, as GIO would choose it.
+std::optional<std::string> document_type(const std::string& path)
 {
         auto resolved = MallocPtr{realpath(path.c_str(), nullptr)};
         struct stat status;
         if (!resolved || stat(resolved.get(), &status) != 0)
-                return false;
+                return std::nullopt;
         auto executable = status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH);
         if (!S_ISDIR(status.st_mode) && (!S_ISREG(status.st_mode) || executable))
-                return false;
-        return !handler_runs(path) && !handler_runs(resolved.get());
+                return std::nullopt;
+        auto type = shown_type(path);
+        if (!type || !shown_type(resolved.get()))
+                return std::nullopt;
+        return type;
 }
 
 } // namespace
 
-bool Utils::opens_on_click(const char* link, const char* hostname)
+std::optional<Utils::ClickTarget> Utils::opens_on_click(const char* link, const char* hostname)
 {
-        g_return_val_if_fail(link != NULL, false);
+        g_return_val_if_fail(link != NULL, std::nullopt);
         auto scheme = CharPtr{g_uri_parse_scheme(link)};
         if (!scheme)
-                return false;
+                return std::nullopt;
         if (std::ranges::any_of(link_schemes, [&](const char* web) {
                     return g_ascii_strcasecmp(scheme.get(), web) == 0;
             }))
-                return true;
+                return ClickTarget{};
         if (!hostname || g_ascii_strcasecmp(scheme.get(), "file") != 0)
-                return false;
+                return std::nullopt;
         // Only the plain form: whatever else a link carries is for the
         // handler to read, and no handler is vouched for.
         auto uri = UriPtr{g_uri_parse(link, G_URI_FLAGS_ENCODED, nullptr)};
         if (!uri || g_uri_get_userinfo(uri.get()) || g_uri_get_port(uri.get()) != -1 ||
             g_uri_get_query(uri.get()) || g_uri_get_fragment(uri.get()))
-                return false;
+                return std::nullopt;
         auto path = reported_path(uri.get(), hostname);
-        return path && g_path_is_absolute(path->c_str()) && opens_as_document(*path);
+        if (!path || !g_path_is_absolute(path->c_str()))
+                return std::nullopt;
+        auto type = document_type(*path);
+        if (!type)
+                return std::nullopt;
+        return ClickTarget{std::move(type)};
 }

@@ -213,6 +213,15 @@ public:
         static std::optional<std::string> trusted_directory(GUri* report,
                                                             const char* hostname);
 
+        // What a plain click hands to a handler.
+        struct ClickTarget {
+                // A local file's content type as it was checked: its handler
+                // is that type's, whatever the file is by the time the
+                // handler is looked up. None for a web link, whose handler is
+                // its scheme's.
+                std::optional<std::string> content_type;
+        };
+
         // Whether a plain click may hand `link` to the desktop's default
         // handler: a link of a scheme the link pattern finds (http, https,
         // ftp, gopher, rtmp), or a file: link of `hostname` (as the OSC 7
@@ -221,7 +230,7 @@ public:
         // a script, a desktop entry). Any other link a program in the
         // terminal wrote could make one click run something. Without a
         // `hostname` no file: link opens.
-        static bool opens_on_click(const char* link, const char* hostname);
+        static std::optional<ClickTarget> opens_on_click(const char* link, const char* hostname);
 };
 
 // Runs `body` at a boundary where control returns to C: an exception is

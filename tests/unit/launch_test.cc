@@ -218,4 +218,61 @@ TEST_F(ProgramTest, AStartedProgramHasASessionAndSignalsOfItsOwn)
         EXPECT_EQ(started->descriptors, "-");
 }
 
+// A click checks what a local file is, and hands it to the handler of the
+// type it checked: a file swapped for another kind meanwhile still goes to
+// the handler of what was checked. Without a type the handler is the one
+// GIO chooses for the file as it is then.
+TEST(DefaultHandler, IsTheOneOfTheTypeChecked)
+{
+        auto made = CharPtr{g_dir_make_tmp("handlers-XXXXXX", nullptr)};
+        ASSERT_TRUE(made);
+        std::string dir = made.get();
+        auto data = g_getenv("XDG_DATA_HOME"), config = g_getenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(data && config) << "the tests run with XDG directories of their own";
+        auto applications = std::string{data} + "/applications";
+        g_mkdir_with_parents(applications.c_str(), 0700);
+        g_mkdir_with_parents(config, 0700);
+        // Each handler records what it is given.
+        for (auto [name, type] : {std::pair{"viewer", "text/plain"}, {"runner", "text/html"}}) {
+                auto program = dir + "/" + name;
+                write_file(program,
+                           "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + program + "-got'\n", 0755);
+                write_file(applications + "/brackenfold-test-" + name + ".desktop",
+                           "[Desktop Entry]\nType=Application\nName=" + std::string{name} +
+                               "\nExec=" + program + " %u\nMimeType=" + type + ";\n",
+                           0644);
+        }
+        auto mimeapps = std::string{config} + "/mimeapps.list";
+        write_file(mimeapps,
+                   "[Default Applications]\ntext/plain=brackenfold-test-viewer.desktop\n"
+                   "text/html=brackenfold-test-runner.desktop\n",
+                   0644);
+        auto page = dir + "/page.html";
+        write_file(page, "<html></html>\n", 0644);
+        auto uri = std::string{CharPtr{g_filename_to_uri(page.c_str(), nullptr, nullptr)}.get()};
+
+        Error error;
+        EXPECT_TRUE(launch_default_handler(uri.c_str(), nullptr, error.out(), "text/plain"))
+            << error.message();
+        // GIO hands a local file over by its path.
+        EXPECT_EQ(wait_for_line(dir + "/viewer-got"), page + "\n");
+        EXPECT_TRUE(launch_default_handler(uri.c_str(), nullptr, error.out())) << error.message();
+        EXPECT_EQ(wait_for_line(dir + "/runner-got"), page + "\n");
+        EXPECT_EQ(read_file(dir + "/viewer-got"), page + "\n") << "the viewer was started twice";
+
+        EXPECT_FALSE(launch_default_handler(uri.c_str(), nullptr, error.out(),
+                                            "application/x-brackenfold-nothing"));
+        EXPECT_TRUE(error.matches(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED));
+        EXPECT_STREQ(error.message(), "No application is registered as handling this file");
+
+        for (auto name : {"viewer", "runner"}) {
+                g_unlink((applications + "/brackenfold-test-" + name + ".desktop").c_str());
+                for (auto suffix : {"", "-got"})
+                        g_unlink((dir + "/" + name + suffix).c_str());
+        }
+        g_unlink(mimeapps.c_str());
+        g_unlink(page.c_str());
+        g_rmdir(dir.c_str());
+}
+
 } // namespace

@@ -260,6 +260,9 @@ struct ClickCase {
         // OpensOnClickTest, HOST for this host's name.
         std::string link;
         bool opens;
+        // The content type a file's handler is chosen by; none for a web
+        // link, whose handler is its scheme's.
+        const char* type = nullptr;
 };
 
 void PrintTo(ClickCase const& c, std::ostream* out)
@@ -327,7 +330,10 @@ TEST_P(OpensOnClickTest, OpensOnlyWhatAHandlerShows)
         for (auto [from, to] : {std::pair{"DIR", m_dir}, std::pair{"HOST", std::string{"here.example"}}})
                 if (auto at = text.find(from); at != std::string::npos)
                         text.replace(at, std::string_view{from}.size(), to);
-        EXPECT_EQ(Utils::opens_on_click(text.c_str(), "here.example"), GetParam().opens) << text;
+        auto target = Utils::opens_on_click(text.c_str(), "here.example");
+        ASSERT_EQ(target.has_value(), GetParam().opens) << text;
+        if (target)
+                EXPECT_EQ(target->content_type, optional_string(GetParam().type)) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,11 +356,12 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"NoScheme", "example.com/a", false},
         ClickCase{"Empty", "", false},
         // Documents and directories of this host.
-        ClickCase{"Document", "file://HOSTDIR/notes.txt", true},
-        ClickCase{"Page", "file://HOSTDIR/page.html", true},
-        ClickCase{"CapitalFileScheme", "FILE://HOSTDIR/notes.txt", true},
-        ClickCase{"Directory", "file://HOSTDIR/a%20dir", true},
-        ClickCase{"DirectoryWithATrailingSlash", "file://HOSTDIR/a%20dir/", true},
+        ClickCase{"Document", "file://HOSTDIR/notes.txt", true, "text/plain"},
+        ClickCase{"Page", "file://HOSTDIR/page.html", true, "text/html"},
+        ClickCase{"CapitalFileScheme", "FILE://HOSTDIR/notes.txt", true, "text/plain"},
+        ClickCase{"Directory", "file://HOSTDIR/a%20dir", true, "inode/directory"},
+        ClickCase{"DirectoryWithATrailingSlash", "file://HOSTDIR/a%20dir/", true,
+                  "inode/directory"},
         // Another host, or none.
         ClickCase{"NoHost", "file://DIR/notes.txt", false},
         ClickCase{"OtherHost", "file://there.exampleDIR/notes.txt", false},

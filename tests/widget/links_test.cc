@@ -40,7 +40,9 @@ std::string recorder_script(const std::string& record)
 // What the terminal started: programs through PATH ("brackenfold" and the
 // open-with program "record-args") and the desktop's default handler for
 // web links, directories, and the links a click must not open: other
-// schemes, programs and desktop entries. Text files are documents.
+// schemes, programs and desktop entries. Text files are documents. A
+// handler of every file: link stands apart: a file is opened by the
+// handler of the type it was checked to be, never by that one.
 class Recorders {
 public:
         static Recorders& get()
@@ -51,11 +53,18 @@ public:
 
         std::string spawned = data_path("spawned");
         std::string launched = data_path("launched");
+        std::string file_scheme = data_path("file-scheme");
 
         void clear()
         {
                 g_unlink(spawned.c_str());
                 g_unlink(launched.c_str());
+                g_unlink(file_scheme.c_str());
+        }
+
+        bool file_scheme_handler_ran() const
+        {
+                return g_file_test(file_scheme.c_str(), G_FILE_TEST_EXISTS);
         }
 
 private:
@@ -76,6 +85,7 @@ private:
                 write_file(bin + "/brackenfold", recorder_script(spawned), 0755);
                 write_file(bin + "/record-args", recorder_script(spawned), 0755);
                 write_file(bin + "/open-uri", recorder_script(launched), 0755);
+                write_file(bin + "/open-file-uri", recorder_script(file_scheme), 0755);
                 std::string types;
                 std::string defaults = "[Default Applications]\n";
                 for (auto type : handled_types) {
@@ -85,6 +95,10 @@ private:
                 write_file(apps + "/links-recorder.desktop",
                            "[Desktop Entry]\nType=Application\nName=Recorder\n"
                            "Exec=" + bin + "/open-uri %u\nMimeType=" + types + "\n");
+                write_file(apps + "/file-scheme-recorder.desktop",
+                           "[Desktop Entry]\nType=Application\nName=File recorder\n"
+                           "Exec=" + bin + "/open-file-uri %u\nMimeType=x-scheme-handler/file;\n");
+                defaults += "x-scheme-handler/file=file-scheme-recorder.desktop\n";
                 auto config = CharPtr{g_build_filename(g_get_user_config_dir(), "mimeapps.list", nullptr)};
                 write_file(config.get(), defaults);
         }
@@ -410,6 +424,7 @@ TEST_F(LinksTest, AClickOpensOnlyHyperlinksThatTheirHandlerShows)
         ASSERT_EQ(records.size(), 2u);
         EXPECT_THAT(records[1].at(1),
                     testing::AnyOf(dir + "/notes.txt", file_link("notes.txt")));
+        EXPECT_FALSE(Recorders::get().file_scheme_handler_ran());
 
         for (auto const& file : files)
                 g_unlink((dir + "/" + file.name).c_str());
@@ -583,6 +598,7 @@ TEST_F(LinksTest, OpenTerminalAndDirectoryWorkInTheChildsDirectory)
         ASSERT_EQ(launched.size(), 1u);
         // The handler takes local files as paths.
         EXPECT_EQ(launched[0].at(1), directory);
+        EXPECT_FALSE(Recorders::get().file_scheme_handler_ran());
 }
 
 TEST_F(LinksTest, WithoutADirectoryNothingOpens)
